@@ -1,0 +1,35 @@
+# Romika: `make play` builds and starts the desktop game; `make test` builds and runs every test.
+BUILD ?= build
+DESKTOP := $(BUILD)/desktop
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all setup setup-all build play test clean format install
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+setup-all:
+	@bash scripts/setup.sh --all
+
+$(DESKTOP)/CMakeCache.txt:
+	cmake -S . -B $(DESKTOP) -DCMAKE_BUILD_TYPE=Release
+
+build: setup $(DESKTOP)/CMakeCache.txt
+	cmake --build $(DESKTOP) -j $(JOBS)
+
+play: build
+	cd $(DESKTOP) && ./romika
+
+test: setup-all build
+	cd $(DESKTOP) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(DESKTOP)
+
+format:
+	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp
+
+clean:
+	rm -rf $(BUILD)

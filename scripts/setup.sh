@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the build and the tests need and is missing.
+# Safe to run again; as root it calls apt-get directly, otherwise through sudo.
+set -euo pipefail
+
+want=(
+  cmake g++ make pkg-config
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xdotool imagemagick x11-utils
+)
+if [[ "${1:-}" == "--all" ]]; then
+  # The web build, the browser tests, sanitizers, fuzzing and memory checks.
+  want+=(emscripten nodejs npm chromium clang libclang-rt-14-dev valgrind dpkg-dev)
+fi
+
+missing=()
+for pkg in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "setup: installing ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  apt=(apt-get)
+else
+  apt=(sudo apt-get)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${apt[@]}" update -qq
+"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

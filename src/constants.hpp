@@ -1,0 +1,85 @@
+// Fixed settings of the game: screen size, frame rate, palette, font sizes, states and the
+// level table.
+#pragma once
+
+#include "types.hpp"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace romika {
+
+#ifdef __EMSCRIPTEN__
+inline constexpr bool IS_WEB_PLATFORM = true;
+#else
+inline constexpr bool IS_WEB_PLATFORM = false;
+#endif
+
+inline constexpr int FPS = 60;
+inline constexpr int FEEDBACK_DURATION = 72;
+inline constexpr int TOTAL_LEVELS = 20;
+inline constexpr int TRIALS_PER_LEVEL = 3;
+
+inline constexpr std::array<std::string_view, 12> KEYPAD = {"1", "2", "3", "4", "5", "6",
+                                                           "7", "8", "9", "*", "0", "#"};
+
+namespace COLORS {
+inline constexpr Color WHITE{255, 255, 255};
+inline constexpr Color BLACK{48, 50, 62};
+inline constexpr Color DARK_GRAY{106, 110, 128};
+inline constexpr Color LIGHT_GRAY{236, 238, 246};
+inline constexpr Color BACKGROUND{248, 249, 252};
+inline constexpr Color PANEL{236, 240, 250};
+inline constexpr Color PANEL_BORDER{156, 172, 208};
+inline constexpr Color SUCCESS{73, 171, 112};
+inline constexpr Color ERROR{215, 95, 95};
+inline constexpr Color ACCENT{250, 191, 96};
+inline constexpr Color HEADER{88, 112, 160};
+inline constexpr Color SOFT_BLUE{238, 242, 251};
+} // namespace COLORS
+
+namespace GAME_STATES {
+inline constexpr std::string_view MENU = "menu";
+inline constexpr std::string_view PLAYING = "playing";
+inline constexpr std::string_view FEEDBACK = "feedback";
+inline constexpr std::string_view LEVEL_COMPLETE = "level_complete";
+inline constexpr std::string_view GAME_COMPLETE = "game_complete";
+inline constexpr std::string_view LICENSE = "license";
+} // namespace GAME_STATES
+
+struct ScreenSize {
+    int width = 1440;
+    int height = 900;
+    friend constexpr bool operator==(const ScreenSize&, const ScreenSize&) = default;
+};
+
+// The size-dependent settings. Computed once per run (see `get_settings`); tests build their
+// own with `Settings::for_screen` to look at other screen sizes.
+struct Settings {
+    int SCREEN_WIDTH = 1440;
+    int SCREEN_HEIGHT = 900;
+    int FONT_SIZE_LARGE = 67;
+    int FONT_SIZE_MEDIUM = 49;
+    int FONT_SIZE_SMALL = 34;
+
+    static Settings for_screen(int width, int height);
+};
+
+// The desktop rule: 60 px narrower and 90 px lower than the desktop, within 1100x740..1440x900.
+ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height);
+
+// Probes the desktop (initialising SDL video if needed); 1440x900 on the web or on any failure.
+ScreenSize get_optimal_screen_size();
+
+// The run's settings, computed on first use. The entry points call it before anything else.
+const Settings& get_settings();
+
+struct LevelConfig {
+    int length = 4;
+    std::vector<int> grouping;
+};
+
+LevelConfig get_level_config(int level_index);
+
+} // namespace romika

@@ -1,0 +1,88 @@
+// One play session as a few counters and a tag, appended as one CSV row when it ends.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace romika {
+
+// The two clocks a session reads: local wall-clock time for the row's timestamps, and a
+// monotonic clock for its duration, so that a clock set back never gives a negative duration.
+class SessionClock {
+public:
+    virtual ~SessionClock() = default;
+    virtual std::chrono::system_clock::time_point wall_now() = 0;
+    virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
+};
+
+SessionClock& system_session_clock();
+
+inline constexpr std::array<std::string_view, 12> SESSION_COLUMNS = {
+    "game",         "status",          "started_at",    "ended_at",
+    "duration_seconds", "language",    "levels_cleared", "correct_actions",
+    "wrong_actions", "hints_used",     "restarts",      "score"};
+
+// "YYYY-MM-DDTHH:MM:SS" in local time, the fraction of the second dropped.
+std::string format_local_time(std::chrono::system_clock::time_point t);
+
+// One CSV field: quoted only when it holds a comma, a double quote, CR or LF.
+std::string csv_field(std::string_view value);
+// Fields joined by commas, ended by CR LF.
+std::string csv_row(const std::vector<std::string>& fields);
+
+std::filesystem::path default_log_dir();      // `session_logs` beside the program, resolved
+std::filesystem::path default_fallback_dir(); // $XDG_DATA_HOME or ~/.local/share, romika/...
+
+class SessionLogger {
+public:
+    explicit SessionLogger(std::string game_key);
+    SessionLogger(std::string game_key, std::filesystem::path log_dir,
+                  std::optional<std::filesystem::path> fallback_dir, SessionClock& clock);
+    ~SessionLogger();
+    SessionLogger(const SessionLogger&) = delete;
+    SessionLogger& operator=(const SessionLogger&) = delete;
+
+    std::string game_key;
+    std::filesystem::path log_dir;
+    bool active = false;
+    std::optional<std::chrono::system_clock::time_point> started_at;
+    std::vector<std::pair<std::string, std::int64_t>> metrics; // in insertion order
+    std::vector<std::pair<std::string, std::string>> metadata;
+
+    void start(std::string_view language = "ko");
+    void increment(std::string_view key, std::int64_t amount = 1);
+    void set_metric(std::string_view key, std::int64_t value);
+    void set_metadata(std::string_view key, std::string_view value);
+    void finish(std::string_view status);
+
+    std::filesystem::path csv_path() const; // log_dir / game_key + "_sessions.csv"
+    std::optional<std::filesystem::path> fallback_csv_path() const;
+
+    // Rows that could be written nowhere yet; they are retried at the next `finish`.
+    const std::vector<std::string>& unwritten_rows() const { return unwritten_; }
+    // Called after a row has reached a file (the web build persists its storage there).
+    std::function<void(const std::filesystem::path&)> on_row_written;
+
+private:
+    bool append_row(const std::string& row);
+
+    std::optional<std::filesystem::path> fallback_dir_;
+    SessionClock* clock_;
+    std::optional<std::chrono::steady_clock::time_point> started_monotonic_;
+    std::vector<std::string> unwritten_;
+};
+
+// Appends `row` to `path` in one write, with the header first when the file is new, and syncs
+// it to disk. On any failure the file is left as it was and false is returned.
+bool append_csv_row(const std::filesystem::path& path, const std::string& header,
+                    const std::string& row);
+
+} // namespace romika
