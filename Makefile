@@ -3,7 +3,7 @@ BUILD ?= build
 DESKTOP := $(BUILD)/desktop
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup setup-all build play test clean format install
+.PHONY: all setup setup-all build play test clean format install package
 
 all: build
 
@@ -27,6 +27,9 @@ test: setup-all build
 
 install: build
 	cmake --install $(DESKTOP)
+
+package: build
+	cd $(DESKTOP) && cpack -G DEB
 
 format:
 	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp

@@ -1,1 +1,140 @@
-// (in progress)
+#include "keyboard_nav.hpp"
+
+#include "raster.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace romika {
+
+namespace {
+
+using Score = std::tuple<int, int, double, int>;
+
+int floor_div(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+bool is_arrow(SDL_Keycode key) {
+    return key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN;
+}
+
+// No rectangle lies in the direction: stay on the outermost line of rectangles, at the one
+// nearest the current centre along that line. The current one is always on it, so the focus
+// never wraps.
+int fallback_index(const std::vector<Rect>& rects, Point current, SDL_Keycode key) {
+    const bool horizontal = key == SDLK_LEFT || key == SDLK_RIGHT;
+    const bool towards_min = key == SDLK_LEFT || key == SDLK_UP;
+    auto along = [&](const Rect& r) { return horizontal ? r.centerx() : r.centery(); };
+    auto across = [&](const Rect& r) {
+        return std::abs(horizontal ? r.centery() - current.y : r.centerx() - current.x);
+    };
+    int extreme = along(rects.front());
+    for (const Rect& r : rects) {
+        extreme = towards_min ? std::min(extreme, along(r)) : std::max(extreme, along(r));
+    }
+    int best = -1;
+    int best_offset = std::numeric_limits<int>::max();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (along(rects[i]) == extreme && across(rects[i]) < best_offset) {
+            best = static_cast<int>(i);
+            best_offset = across(rects[i]);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+Point _rect_center(const Rect& rect) {
+    return rect.center();
+}
+
+bool _direction_matches(int dx, int dy, SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LEFT:
+        return dx < 0;
+    case SDLK_RIGHT:
+        return dx > 0;
+    case SDLK_UP:
+        return dy < 0;
+    case SDLK_DOWN:
+        return dy > 0;
+    default:
+        return false;
+    }
+}
+
+int _primary_delta(int dx, int dy, SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LEFT:
+        return -dx;
+    case SDLK_RIGHT:
+        return dx;
+    case SDLK_UP:
+        return -dy;
+    case SDLK_DOWN:
+        return dy;
+    default:
+        return 0;
+    }
+}
+
+int _secondary_delta(int dx, int dy, SDL_Keycode key) {
+    return (key == SDLK_LEFT || key == SDLK_RIGHT) ? std::abs(dy) : std::abs(dx);
+}
+
+int move_rect_focus(const std::vector<Rect>& rects, std::optional<int> current_index,
+                    SDL_Keycode key) {
+    if (rects.empty()) {
+        return 0;
+    }
+    const int count = static_cast<int>(rects.size());
+    const int current =
+        (current_index && *current_index >= 0 && *current_index < count) ? *current_index : 0;
+    if (!is_arrow(key)) {
+        return current;
+    }
+    const Point centre = _rect_center(rects[static_cast<std::size_t>(current)]);
+    std::optional<Score> best;
+    for (int i = 0; i < count; ++i) {
+        if (i == current) {
+            continue;
+        }
+        const Point c = _rect_center(rects[static_cast<std::size_t>(i)]);
+        const int dx = c.x - centre.x;
+        const int dy = c.y - centre.y;
+        if (!_direction_matches(dx, dy, key)) {
+            continue;
+        }
+        const Score score{_primary_delta(dx, dy, key), _secondary_delta(dx, dy, key),
+                          std::hypot(static_cast<double>(dx), static_cast<double>(dy)), i};
+        if (!best || score < *best) {
+            best = score;
+        }
+    }
+    if (best) {
+        return std::get<3>(*best);
+    }
+    return fallback_index(rects, centre, key);
+}
+
+Rect get_focus_rect(const Rect& rect, int padding) {
+    return rect.inflated(2 * padding, 2 * padding);
+}
+
+int get_focus_radius(const Rect& rect, int padding, int radius) {
+    const Rect focus = get_focus_rect(rect, padding);
+    return std::max(8, std::min({radius, floor_div(focus.w, 2), floor_div(focus.h, 2)}));
+}
+
+void draw_rect_focus(SDL_Surface* screen, const Rect& rect, Color color, int padding, int width,
+                     int radius) {
+    draw_rounded_outline(screen, get_focus_rect(rect, padding), color,
+                         get_focus_radius(rect, padding, radius), width);
+}
+
+} // namespace romika

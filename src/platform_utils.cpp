@@ -1,1 +1,404 @@
-// (in progress)
+#include "platform_utils.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#if !defined(__EMSCRIPTEN__)
+#include <fontconfig/fontconfig.h>
+#endif
+
+namespace romika {
+
+extern const unsigned char BUILTIN_FONT[];
+extern const std::size_t BUILTIN_FONT_size;
+
+// ---- Platform -------------------------------------------------------------------------------
+
+std::string get_platform_identifier() {
+#if defined(__EMSCRIPTEN__)
+    return "emscripten";
+#elif defined(_WIN32)
+    return "win32";
+#elif defined(__APPLE__)
+    return "darwin";
+#elif defined(__linux__)
+    return "linux";
+#elif defined(__FreeBSD__)
+    return "freebsd";
+#else
+    return "unknown";
+#endif
+}
+
+bool is_windows() {
+    return get_platform_identifier().starts_with("win");
+}
+bool is_macos() {
+    return get_platform_identifier().starts_with("darwin");
+}
+bool is_linux() {
+    return get_platform_identifier().starts_with("linux");
+}
+
+std::string get_platform() {
+    if (is_windows()) {
+        return "Windows";
+    }
+    if (is_macos()) {
+        return "macOS";
+    }
+    if (is_linux()) {
+        return "Linux";
+    }
+    return get_platform_identifier();
+}
+
+void setup_media_environment() {
+#if defined(_WIN32)
+    // Without this Windows scales the window up and blurs it on high-DPI displays.
+    if (HMODULE user32 = LoadLibraryA("user32.dll")) {
+        using SetAwareFn = BOOL(WINAPI*)();
+        auto set_aware = reinterpret_cast<SetAwareFn>(GetProcAddress(user32, "SetProcessDPIAware"));
+        if (set_aware != nullptr) {
+            set_aware();
+        }
+        FreeLibrary(user32);
+    }
+#elif defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // A value the user chose, even an empty one, is left alone.
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 0);
+    }
+#endif
+}
+
+// ---- Resources ------------------------------------------------------------------------------
+
+std::filesystem::path get_resource_base_dir() {
+#if defined(__EMSCRIPTEN__)
+    return "/"; // the preloaded files sit at the root of the virtual file system
+#else
+    std::error_code ec;
+#if defined(__linux__)
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.has_parent_path()) {
+        return exe.parent_path();
+    }
+#endif
+    if (char* base = SDL_GetBasePath()) {
+        std::filesystem::path dir(base);
+        SDL_free(base);
+        return dir;
+    }
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path(".") : cwd;
+#endif
+}
+
+std::filesystem::path get_resource_path(const std::filesystem::path& relative_path) {
+    return get_resource_base_dir() / relative_path;
+}
+
+std::string get_font_name() {
+    if (is_windows()) {
+        return "malgungothic";
+    }
+    if (is_macos()) {
+        return "applegothic";
+    }
+    return "notosanscjkkr";
+}
+
+FontLookup default_font_lookup() {
+    return {get_resource_base_dir(), get_font_name(), find_system_font_fontconfig};
+}
+
+std::optional<std::filesystem::path> get_font_path(const FontLookup& lookup) {
+    const std::filesystem::path candidates[] = {FONT_RELATIVE_PATH, "malgun.ttf",
+                                                "NotoSansKR-VF.ttf"};
+    for (const std::filesystem::path& candidate : candidates) {
+        const std::filesystem::path path = lookup.base_dir / candidate;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> get_font_path() {
+    return get_font_path(default_font_lookup());
+}
+
+std::string normalize_family_name(std::string_view family) {
+    std::string key;
+    key.reserve(family.size());
+    for (char c : family) {
+        if (c == ' ') {
+            continue;
+        }
+        key.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return key;
+}
+
+std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& family_key) {
+#if defined(__EMSCRIPTEN__)
+    (void)family_key;
+    return std::nullopt;
+#else
+    struct PatternFree {
+        void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+    };
+    struct ObjectSetFree {
+        void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); }
+    };
+    struct FontSetFree {
+        void operator()(FcFontSet* f) const { FcFontSetDestroy(f); }
+    };
+    const std::unique_ptr<FcPattern, PatternFree> pattern(FcPatternCreate());
+    const std::unique_ptr<FcObjectSet, ObjectSetFree> objects(
+        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
+    if (!pattern || !objects) {
+        throw std::runtime_error("fontconfig: out of memory");
+    }
+    const std::unique_ptr<FcFontSet, FontSetFree> fonts(
+        FcFontList(nullptr, pattern.get(), objects.get()));
+    if (!fonts) {
+        throw std::runtime_error("fontconfig could not list the installed fonts");
+    }
+
+    // Among the faces of the family: one styled "Regular" first, then an upright one, then
+    // the weight nearest regular; the first listed on a tie.
+    const std::string wanted = normalize_family_name(family_key);
+    std::optional<SystemFontFile> best;
+    int best_rank = 0;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        bool family_matches = false;
+        FcChar8* value = nullptr;
+        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
+            if (normalize_family_name(reinterpret_cast<const char*>(value)) == wanted) {
+                family_matches = true;
+                break;
+            }
+        }
+        FcChar8* file = nullptr;
+        if (!family_matches || FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) {
+            continue;
+        }
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        int weight = FC_WEIGHT_REGULAR;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        FcChar8* style = nullptr;
+        const bool regular = FcPatternGetString(font, FC_STYLE, 0, &style) == FcResultMatch &&
+                             std::string_view(reinterpret_cast<const char*>(style)) == "Regular";
+        const int rank = (regular ? 0 : 100000) + (slant != FC_SLANT_ROMAN ? 10000 : 0) +
+                         std::abs(weight - FC_WEIGHT_REGULAR);
+        if (!best || rank < best_rank) {
+            best = SystemFontFile{reinterpret_cast<const char*>(file), index};
+            best_rank = rank;
+        }
+    }
+    return best;
+#endif
+}
+
+namespace {
+
+std::optional<UIFont> open_packaged_font(int size, const FontLookup& lookup) {
+    const std::optional<std::filesystem::path> path = get_font_path(lookup);
+    std::error_code ec;
+    // A directory or other non-file at the path counts as a font that cannot be opened.
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+        return std::nullopt;
+    }
+    TTF_Font* font = TTF_OpenFont(path->string().c_str(), size);
+    if (font == nullptr) {
+        return std::nullopt;
+    }
+    return UIFont(font, size, FontSource::packaged_file, path->string());
+}
+
+UIFont open_builtin_font(int size) {
+    SDL_RWops* bytes = SDL_RWFromConstMem(BUILTIN_FONT, static_cast<int>(BUILTIN_FONT_size));
+    TTF_Font* font = bytes != nullptr ? TTF_OpenFontRW(bytes, 1, size) : nullptr;
+    if (font == nullptr) {
+        throw std::runtime_error(std::string("cannot open the built-in font: ") + TTF_GetError());
+    }
+    return UIFont(font, size, FontSource::builtin, "builtin");
+}
+
+} // namespace
+
+UIFont load_ui_font(int size, const FontLookup& lookup) {
+    if (TTF_WasInit() == 0) {
+        TTF_Init();
+    }
+    if (std::optional<UIFont> packaged = open_packaged_font(size, lookup)) {
+        return std::move(*packaged);
+    }
+    try {
+        if (lookup.find_system_font) {
+            if (const auto found = lookup.find_system_font(lookup.family_key)) {
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(found->path, ec)) {
+                    if (TTF_Font* font =
+                            TTF_OpenFontIndex(found->path.c_str(), size, found->index)) {
+                        return UIFont(font, size, FontSource::system_font, found->path);
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        // A failed lookup ends in the built-in font like a missing family does.
+    }
+    return open_builtin_font(size);
+}
+
+UIFont load_ui_font(int size) {
+    return load_ui_font(size, default_font_lookup());
+}
+
+// ---- The hosting page -----------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<PageHost>& installed_page_host() {
+    static std::shared_ptr<PageHost> host;
+    return host;
+}
+
+// The host used when none is installed.
+PageHost& default_page_host() {
+#if defined(__EMSCRIPTEN__)
+    // The browser's page host belongs here; until it is added the web build runs as if the
+    // page published nothing.
+#endif
+    static NullPageHost host;
+    return host;
+}
+
+} // namespace
+
+PageHost& page_host() {
+    const std::shared_ptr<PageHost>& installed = installed_page_host();
+    return installed ? *installed : default_page_host();
+}
+
+void set_page_host(std::shared_ptr<PageHost> host) {
+    installed_page_host() = std::move(host);
+}
+
+// ---- Pointer mapping ------------------------------------------------------------------------
+
+namespace {
+
+// A field the page left out, or filled with something that is not a finite number.
+std::optional<double> usable(const std::optional<double>& field) {
+    if (field && std::isfinite(*field)) {
+        return field;
+    }
+    return std::nullopt;
+}
+
+// rx of 0..1 (NaN already clamped away) times the current size: never outside 0..size.
+int scale_to(double fraction, int size) {
+    return static_cast<int>(_clamp(fraction, 0.0, 1.0) * std::max(0, size));
+}
+
+std::optional<Point> map_client(const CanvasMetrics& metrics, SDL_Surface* screen, double client_x,
+                                double client_y) {
+    const auto left = usable(metrics.left);
+    const auto top = usable(metrics.top);
+    const auto width = usable(metrics.width);
+    const auto height = usable(metrics.height);
+    if (screen == nullptr || !left || !top || !width || !height || *width == 0.0 ||
+        *height == 0.0) {
+        return std::nullopt;
+    }
+    return Point{scale_to((client_x - *left) / *width, screen->w),
+                 scale_to((client_y - *top) / *height, screen->h)};
+}
+
+bool has_position(const SDL_Event& event) {
+    return event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+           event.type == SDL_MOUSEMOTION;
+}
+
+bool has_normalized_position(const SDL_Event& event) {
+    return event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP ||
+           event.type == SDL_FINGERMOTION;
+}
+
+} // namespace
+
+double _clamp(double value, double minimum, double maximum) {
+    if (std::isnan(value)) {
+        return minimum;
+    }
+    return std::max(minimum, std::min(maximum, value));
+}
+
+std::optional<CanvasMetrics> _get_web_canvas_metrics(bool web_platform) {
+    if (!web_platform) {
+        return std::nullopt;
+    }
+    return page_host().canvas_metrics();
+}
+
+std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
+                                               double client_y, bool web_platform) {
+    const std::optional<CanvasMetrics> metrics = _get_web_canvas_metrics(web_platform);
+    if (!metrics) {
+        return std::nullopt;
+    }
+    return map_client(*metrics, screen, client_x, client_y);
+}
+
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen, bool web_platform) {
+    if (has_position(event)) {
+        if (event.type == SDL_MOUSEMOTION) {
+            return Point{event.motion.x, event.motion.y};
+        }
+        return Point{event.button.x, event.button.y};
+    }
+    if (!has_normalized_position(event)) {
+        return std::nullopt;
+    }
+    const double x = event.tfinger.x;
+    const double y = event.tfinger.y;
+    // One reading of the page's metrics serves every attempt for this event.
+    if (const std::optional<CanvasMetrics> metrics = _get_web_canvas_metrics(web_platform)) {
+        const auto client_x = usable(metrics->clientX);
+        const auto client_y = usable(metrics->clientY);
+        if (client_x && client_y) {
+            if (auto pos = map_client(*metrics, screen, *client_x, *client_y)) {
+                return pos;
+            }
+        }
+        const auto viewport_w = usable(metrics->viewportWidth);
+        const auto viewport_h = usable(metrics->viewportHeight);
+        if (viewport_w && viewport_h && *viewport_w != 0.0 && *viewport_h != 0.0) {
+            if (auto pos = map_client(*metrics, screen, x * *viewport_w, y * *viewport_h)) {
+                return pos;
+            }
+        }
+    }
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    return Point{scale_to(x, screen->w), scale_to(y, screen->h)};
+}
+
+} // namespace romika

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 namespace romika {
@@ -32,23 +34,42 @@ void setup_media_environment();
 std::filesystem::path get_resource_base_dir(); // the directory holding the executable
 std::filesystem::path get_resource_path(const std::filesystem::path& relative_path);
 
+// assets/fonts/malgun.ttf, the first packaged font candidate.
+inline const std::filesystem::path FONT_RELATIVE_PATH =
+    std::filesystem::path("assets") / "fonts" / "malgun.ttf";
+
+// An installed font file; `index` picks the face inside a font collection (.ttc). A plain
+// path converts to one, face 0.
+struct SystemFontFile {
+    std::string path;
+    long index = 0;
+
+    SystemFontFile() = default;
+    SystemFontFile(std::string file, long face_index = 0)
+        : path(std::move(file)), index(face_index) {}
+};
+
 // Where a font comes from: the directory to look for packaged files in, the installed family
 // to ask for, and how to ask. Tests point these elsewhere; the game uses the defaults.
 struct FontLookup {
     std::filesystem::path base_dir;
     std::string family_key;
-    // Path of the installed family whose name, lower-cased without spaces, equals the key
-    // (regular style). Absent when no such family is installed; throws when the lookup fails.
-    std::function<std::optional<std::string>(const std::string& family_key)> find_system_font;
+    // The installed family whose name, lower-cased without spaces, equals the key (regular
+    // style). Absent when no such family is installed; throws when the lookup fails.
+    std::function<std::optional<SystemFontFile>(const std::string& family_key)> find_system_font;
 };
 
 FontLookup default_font_lookup();
 std::optional<std::filesystem::path> get_font_path(const FontLookup& lookup);
 std::optional<std::filesystem::path> get_font_path();
 std::string get_font_name();
-std::optional<std::string> find_system_font_fontconfig(const std::string& family_key);
+// Lower-case ASCII, spaces removed: "Noto Sans CJK KR" -> "notosanscjkkr".
+std::string normalize_family_name(std::string_view family);
+// Always absent in the web build, which has no fontconfig.
+std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& family_key);
 
-// Packaged file, else system family, else the built-in font compiled into the program.
+// Packaged file, else system family, else the built-in font compiled into the program. Only a
+// failure of the built-in font is thrown (std::runtime_error).
 UIFont load_ui_font(int size, const FontLookup& lookup);
 UIFont load_ui_font(int size);
 
@@ -70,7 +91,7 @@ using PageValue = std::variant<JsUndefined, JsNull, bool, double, std::string>;
 // The game's only way to the page: the three functions of the page bridge and the canvas
 // metrics. Every call looks the page objects up afresh; no call may throw.
 class PageHost {
-public:
+  public:
     virtual ~PageHost() = default;
     virtual std::optional<CanvasMetrics> canvas_metrics() = 0;
     virtual bool has_bridge() = 0;
@@ -78,6 +99,16 @@ public:
     virtual bool set_state(const std::string& json_text) = 0;
     virtual std::optional<PageValue> consume_action() = 0; // absent: missing or failed
     virtual bool focus_canvas() = 0;
+};
+
+// No page at all: no metrics, no bridge; every call reports failure. The desktop's host.
+class NullPageHost : public PageHost {
+  public:
+    std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
+    bool has_bridge() override { return false; }
+    bool set_state(const std::string&) override { return false; }
+    std::optional<PageValue> consume_action() override { return std::nullopt; }
+    bool focus_canvas() override { return false; }
 };
 
 // The page host in use: the browser's in the web build, one with no page on the desktop.
@@ -89,8 +120,11 @@ void set_page_host(std::shared_ptr<PageHost> host);
 
 double _clamp(double value, double minimum, double maximum);
 std::optional<CanvasMetrics> _get_web_canvas_metrics(bool web_platform = IS_WEB_PLATFORM);
+// Clamped into the canvas, scaled to the surface's current size. Absent without metrics or
+// without a usable canvas box.
 std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
-                                               double client_y);
+                                               double client_y,
+                                               bool web_platform = IS_WEB_PLATFORM);
 // Mouse presses keep their own position; touches are mapped (through the page's canvas
 // metrics on the web). Absent for events with no position at all.
 std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen,

@@ -17,14 +17,19 @@ namespace romika {
 void draw_panel(SDL_Surface* screen, const Rect& rect, Color fill_color, Color border_color,
                 int radius = 20, int border_width = 2);
 
+// Lines end at every line feed and where the next word would exceed `max_width`; words are
+// never broken and runs of Unicode white space count as one space. Never empty.
 std::vector<std::string> wrap_text(std::string_view text, const FontMetrics& font, int max_width);
 
-// The tops of the lines `draw_wrapped_text` would draw, for `line_count` lines.
+// The top of the first line `draw_wrapped_text` draws, for `line_count` lines.
 int wrapped_text_top(const Rect& rect, int line_count, int line_spacing, int line_gap);
 
-void draw_wrapped_text(SDL_Surface* screen, std::string_view text, UIFont& font, Color color,
+// Nothing is clipped: long lines spill over both sides, a tall block runs past the bottom.
+void draw_wrapped_text(SDL_Surface* screen, std::string_view text, TextFont& font, Color color,
                        const Rect& rect, int line_gap = 8, std::string_view align = "center");
 
+// `count` equal cells row by row, `gap` apart, from the area's top-left corner. Fewer than one
+// column counts as one.
 std::vector<Rect> get_grid_rects(const Rect& area_rect, int count, int columns,
                                  std::optional<int> item_height = std::nullopt, int gap = 16);
 

@@ -1,1 +1,408 @@
-// (in progress)
+#include "shared_session_logger.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace romika {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr bool HAS_FALLBACK_DIR = false; // the browser's storage is the only place
+#else
+constexpr bool HAS_FALLBACK_DIR = true;
+#endif
+
+class SystemSessionClock final : public SessionClock {
+  public:
+    std::chrono::system_clock::time_point wall_now() override {
+        return std::chrono::system_clock::now();
+    }
+    std::chrono::steady_clock::time_point monotonic_now() override {
+        return std::chrono::steady_clock::now();
+    }
+};
+
+constexpr std::string_view STANDARD_METRICS[] = {
+    "levels_cleared", "correct_actions", "wrong_actions", "hints_used", "restarts", "score"};
+
+std::string header_row() {
+    return csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(), SESSION_COLUMNS.end()));
+}
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+    int fd = -1;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool write_all(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool fsync_retrying(int fd) {
+    int rc = 0;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+} // namespace
+
+SessionClock& system_session_clock() {
+    static SystemSessionClock clock;
+    return clock;
+}
+
+std::string format_local_time(std::chrono::system_clock::time_point t) {
+    // floor, not a cast: before 1970 a cast would round the second up.
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+    const auto as_time_t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&as_time_t, &local) == nullptr) {
+        return {};
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string csv_field(std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(value);
+    }
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+std::string csv_row(const std::vector<std::string>& fields) {
+    std::string row;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            row += ',';
+        }
+        row += csv_field(fields[i]);
+    }
+    row += "\r\n";
+    return row;
+}
+
+fs::path default_log_dir() {
+#ifdef __EMSCRIPTEN__
+    return "/romika/session_logs";
+#else
+    std::error_code ec;
+    fs::path dir;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.is_absolute()) {
+        dir = exe.parent_path();
+    } else {
+        dir = fs::current_path(ec);
+    }
+    const fs::path resolved = fs::weakly_canonical(dir, ec);
+    if (!ec) {
+        dir = resolved;
+    }
+    return dir / "session_logs";
+#endif
+}
+
+fs::path default_fallback_dir() {
+#ifdef __EMSCRIPTEN__
+    return {};
+#else
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && *data_home != '\0' && fs::path(data_home).is_absolute()) {
+        return fs::path(data_home) / "romika" / "session_logs";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        return fs::path(home) / ".local" / "share" / "romika" / "session_logs";
+    }
+    return {}; // no per-user folder known: no fallback
+#endif
+}
+
+bool append_csv_row(const fs::path& path, const std::string& header, const std::string& row) {
+    const char* name = path.c_str();
+    // Creating exclusively tells atomically whether the header belongs in front of the row.
+    bool created = true;
+    int fd = open_retrying(name, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno != EEXIST) {
+            return false;
+        }
+        created = false;
+        // O_NONBLOCK keeps a FIFO without a reader from hanging the game.
+        fd = open_retrying(name, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            return false;
+        }
+    }
+
+    off_t size_before = 0;
+    if (!created) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return false;
+        }
+        size_before = st.st_size;
+    }
+
+    const std::string data = created ? header + row : row;
+    if (!write_all(fd, data) || !fsync_retrying(fd)) {
+        // Leave no half row behind, and no headerless-looking new file either.
+        if (created) {
+            ::close(fd);
+            ::unlink(name);
+        } else {
+            (void)::ftruncate(fd, size_before);
+            ::close(fd);
+        }
+        return false;
+    }
+    if (::close(fd) != 0) {
+        if (created) {
+            ::unlink(name);
+        } else {
+            (void)::truncate(name, size_before);
+        }
+        return false;
+    }
+    return true;
+}
+
+SessionLogger::SessionLogger(std::string game_key_in)
+    : SessionLogger(std::move(game_key_in), default_log_dir(),
+                    HAS_FALLBACK_DIR ? std::optional<fs::path>(default_fallback_dir())
+                                     : std::nullopt,
+                    system_session_clock()) {}
+
+SessionLogger::SessionLogger(std::string game_key_in, fs::path log_dir_in,
+                             std::optional<fs::path> fallback_dir, SessionClock& clock)
+    : game_key(std::move(game_key_in)), log_dir(std::move(log_dir_in)),
+      fallback_dir_(fallback_dir && !fallback_dir->empty() ? std::move(fallback_dir)
+                                                           : std::nullopt),
+      clock_(&clock) {}
+
+SessionLogger::~SessionLogger() {
+    if (unwritten_.empty()) {
+        return;
+    }
+    try {
+        const std::size_t count = unwritten_.size();
+        std::string where = csv_path().string();
+        if (const auto fallback = fallback_csv_path()) {
+            where += " or " + fallback->string();
+        }
+        std::fprintf(stderr, "romika: %zu session %s could not be saved to %s\n", count,
+                     count == 1 ? "row" : "rows", where.c_str());
+    } catch (...) {
+        // Nothing more can be done for these rows.
+    }
+}
+
+fs::path SessionLogger::csv_path() const {
+    return log_dir / (game_key + "_sessions.csv");
+}
+
+std::optional<fs::path> SessionLogger::fallback_csv_path() const {
+    if (!fallback_dir_) {
+        return std::nullopt;
+    }
+    return *fallback_dir_ / (game_key + "_sessions.csv");
+}
+
+void SessionLogger::start(std::string_view language) {
+    try {
+        std::error_code ignored;
+        fs::create_directories(log_dir, ignored);
+
+        active = true;
+        started_at = clock_->wall_now();
+        started_monotonic_ = clock_->monotonic_now();
+        metrics.clear();
+        for (std::string_view key : STANDARD_METRICS) {
+            metrics.emplace_back(std::string(key), 0);
+        }
+        metadata.clear();
+        metadata.emplace_back("language", std::string(language));
+    } catch (...) {
+        // Out of memory at worst; the session then simply is not running.
+        active = false;
+        started_at.reset();
+        started_monotonic_.reset();
+        metrics.clear();
+        metadata.clear();
+    }
+}
+
+void SessionLogger::increment(std::string_view key, std::int64_t amount) {
+    if (!active) {
+        return;
+    }
+    for (auto& [name, value] : metrics) {
+        if (name == key) {
+            // Wraps instead of overflowing; a counter never gets near it in play.
+            value = static_cast<std::int64_t>(static_cast<std::uint64_t>(value) +
+                                              static_cast<std::uint64_t>(amount));
+            return;
+        }
+    }
+    metrics.emplace_back(std::string(key), amount);
+}
+
+void SessionLogger::set_metric(std::string_view key, std::int64_t value) {
+    if (!active) {
+        return;
+    }
+    for (auto& [name, current] : metrics) {
+        if (name == key) {
+            current = value;
+            return;
+        }
+    }
+    metrics.emplace_back(std::string(key), value);
+}
+
+void SessionLogger::set_metadata(std::string_view key, std::string_view value) {
+    if (!active) {
+        return;
+    }
+    for (auto& [name, current] : metadata) {
+        if (name == key) {
+            current = std::string(value);
+            return;
+        }
+    }
+    metadata.emplace_back(std::string(key), std::string(value));
+}
+
+void SessionLogger::finish(std::string_view status) {
+    if (!active || !started_at) {
+        return;
+    }
+    try {
+        const auto ended_wall = clock_->wall_now();
+        const auto ended_monotonic = clock_->monotonic_now();
+        // The monotonic clock, so that a wall clock set back or forward does not distort it.
+        const std::int64_t duration =
+            started_monotonic_
+                ? std::chrono::duration_cast<std::chrono::seconds>(ended_monotonic -
+                                                                   *started_monotonic_)
+                      .count()
+                : std::chrono::duration_cast<std::chrono::seconds>(ended_wall - *started_at)
+                      .count();
+
+        std::string language = "ko";
+        for (const auto& [name, value] : metadata) {
+            if (name == "language") {
+                language = value;
+            }
+        }
+
+        std::vector<std::string> fields = {game_key,
+                                           std::string(status),
+                                           format_local_time(*started_at),
+                                           format_local_time(ended_wall),
+                                           std::to_string(duration),
+                                           language};
+        for (std::string_view key : STANDARD_METRICS) {
+            std::int64_t value = 0;
+            for (const auto& [name, v] : metrics) {
+                if (name == key) {
+                    value = v;
+                }
+            }
+            fields.push_back(std::to_string(value));
+        }
+
+        // Rows that found no place before go first, so the file keeps the sessions in order.
+        unwritten_.push_back(csv_row(fields));
+        std::string pending;
+        for (const std::string& row : unwritten_) {
+            pending += row;
+        }
+        if (append_row(pending)) {
+            unwritten_.clear();
+        }
+    } catch (...) {
+        // The log must never stop the game.
+    }
+
+    active = false;
+    started_at.reset();
+    started_monotonic_.reset();
+    metrics.clear();
+    metadata.clear();
+}
+
+bool SessionLogger::append_row(const std::string& row) {
+    const std::string header = header_row();
+
+    const auto written = [this](const fs::path& path) {
+        if (on_row_written) {
+            try {
+                on_row_written(path);
+            } catch (...) {
+                // The row is on disk; a failing observer does not undo that.
+            }
+        }
+        return true;
+    };
+
+    // The folder is made again in case it went away since the session started.
+    std::error_code ignored;
+    fs::create_directories(log_dir, ignored);
+    const fs::path primary = csv_path();
+    if (append_csv_row(primary, header, row)) {
+        return written(primary);
+    }
+
+    const auto fallback = fallback_csv_path();
+    if (!fallback || *fallback == primary) {
+        return false;
+    }
+    fs::create_directories(*fallback_dir_, ignored);
+    if (append_csv_row(*fallback, header, row)) {
+        return written(*fallback);
+    }
+    return false;
+}
+
+} // namespace romika

@@ -19,10 +19,19 @@ namespace romika {
 // What text layout needs from a font. Word wrapping is written against this so it can be
 // checked with a font of known widths.
 class FontMetrics {
-public:
+  public:
     virtual ~FontMetrics() = default;
     virtual int text_width(std::string_view text) const = 0;
     virtual int line_spacing() const = 0;
+};
+
+// What drawing text needs: the metrics and rendering. The drawing helpers take this, so a
+// font of known glyph boxes can stand in for a TrueType one.
+class TextFont : public FontMetrics {
+  public:
+    // Null for an empty text (callers skip it) or when rendering fails. The surface stays
+    // owned by the font.
+    virtual SDL_Surface* render(std::string_view text, Color color) = 0;
 };
 
 enum class FontSource { packaged_file, system_font, builtin };
@@ -32,8 +41,8 @@ struct TextSize {
     int h = 0;
 };
 
-class UIFont : public FontMetrics {
-public:
+class UIFont : public TextFont {
+  public:
     // Takes ownership of `font`.
     UIFont(TTF_Font* font, int size, FontSource source, std::string origin);
     ~UIFont() override;
@@ -47,8 +56,9 @@ public:
     TextSize size_text(std::string_view text) const;
 
     // Anti-aliased text on a transparent background, as wide and as high as the font measures
-    // the text. The surface belongs to the font's cache and stays valid until the next render.
-    SDL_Surface* render(std::string_view text, Color color);
+    // the text, set to alpha-blend when blitted. Null for an empty text. The surface belongs to
+    // the font's cache and stays valid until the next render.
+    SDL_Surface* render(std::string_view text, Color color) override;
 
     int size() const { return size_; }
     FontSource source() const { return source_; }
@@ -56,8 +66,10 @@ public:
     TTF_Font* handle() const { return font_; }
 
     static constexpr std::size_t CACHE_CAPACITY = 96;
+    std::size_t cached_count() const { return lru_.size(); }
+    bool is_cached(std::string_view text, Color color) const;
 
-private:
+  private:
     struct CacheEntry {
         std::string key;
         SDL_Surface* surface = nullptr;

@@ -1,0 +1,501 @@
+#!/usr/bin/env bash
+# Shared helpers for the whole-program tests: a private X server, a throw-away copy of the
+# program, screenshots, pixel reads and a small pass/fail ledger.
+#
+# The test scripts source this file. CTest also runs it on its own, as it sits beside them;
+# then it checks the harness itself: that a run which fails half-way, or is sent SIGTERM, still
+# leaves no X server, no game and no temp folder behind.
+
+set -u
+
+# ---- Layout of the 1440 x 900 screen --------------------------------------------------------
+
+SCREEN_W=1440
+SCREEN_H=900
+BG="248,249,252"      # BACKGROUND
+ACCENT="250,191,96"   # focus ring
+SUCCESS="73,171,112"  # feedback box after a correct key
+ERROR="215,95,95"     # feedback box after a wrong key
+CELLS_BOTTOM=836      # lower edge of the last keypad row; the feedback box reaches below it
+PROMPT_RECT="140 126 1160 132"
+KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
+
+cell_x() { echo $((140 + ($1 % 3) * 391)); }
+cell_y() { echo $((274 + ($1 / 3) * 144)); }
+cell_cx() { echo $(($(cell_x "$1") + 188)); }
+cell_cy() { echo $(($(cell_y "$1") + 65)); }
+
+# Index of the key with label $1 in keypad order.
+cell_of() {
+    local i
+    for i in "${!KEYPAD[@]}"; do
+        if [[ "${KEYPAD[$i]}" == "$1" ]]; then
+            echo "$i"
+            return 0
+        fi
+    done
+    return 1
+}
+
+BANNER_RULE="============================================================"
+expected_banner() {
+    printf '%s\n' "$BANNER_RULE" "로미카" "알려 준 번호를 숫자판에서 차례로 눌러 보세요." \
+        "$BANNER_RULE" "현재 플랫폼: Linux"
+}
+
+CSV_NAME="orvel_73_romika_sessions.csv"
+CSV_HEADER="game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,wrong_actions,hints_used,restarts,score"
+
+# ---- Ledger ---------------------------------------------------------------------------------
+
+FAILS=0
+CHECKS=0
+ART=""
+WORK=""
+STARTED_PIDS=()
+GAME_PID=""
+WIN=""
+
+log() {
+    printf '%s\n' "$*" >&2
+    if [[ -n "$ART" ]]; then
+        printf '%s\n' "$*" >>"$ART/log.txt"
+    fi
+}
+
+pass() {
+    CHECKS=$((CHECKS + 1))
+    log "ok    $*"
+}
+
+fail() {
+    CHECKS=$((CHECKS + 1))
+    FAILS=$((FAILS + 1))
+    log "FAIL  $*"
+}
+
+# expect_eq DESCRIPTION ACTUAL EXPECTED
+expect_eq() {
+    if [[ "$2" == "$3" ]]; then
+        pass "$1 ($2)"
+    else
+        fail "$1: got '$2', expected '$3'"
+    fi
+}
+
+# Stops the script at once; the exit trap still cleans up.
+die() {
+    fail "$*"
+    exit 1
+}
+
+prog_end() {
+    local elapsed=$(($(date +%s) - PROG_STARTED))
+    if ((FAILS > 0)); then
+        log "$FAILS of $CHECKS checks failed (${elapsed} s); artifacts in $ART"
+        exit 1
+    fi
+    log "all $CHECKS checks passed (${elapsed} s); artifacts in $ART"
+    exit 0
+}
+
+# ---- Set-up and clean-up --------------------------------------------------------------------
+
+# prog_begin NAME PROGRAM BUILD_DIR: artifacts folder, temp folder, traps, tool check.
+prog_begin() {
+    local name=$1
+    if [[ $# -lt 3 || ! -x "$2" || ! -d "$3" ]]; then
+        echo "usage: $0 <path-to-romika> <build-dir>" >&2
+        exit 2
+    fi
+    PROG=$(readlink -f "$2")
+    BUILD=$(readlink -f "$3")
+    PROG_STARTED=$(date +%s)
+    ART="$BUILD/artifacts/program/$name"
+    rm -rf "$ART"
+    mkdir -p "$ART"
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/romika-$name.XXXXXX")
+    trap _prog_cleanup EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    local tool
+    for tool in Xvfb xdotool import convert perl md5sum timeout; do
+        command -v "$tool" >/dev/null || die "the tool '$tool' is missing"
+    done
+    [[ -d "$(dirname "$PROG")/assets/fonts" ]] || die "no assets/fonts beside $PROG"
+    log "== $name: $PROG"
+}
+
+_stop_pid() {
+    local pid=$1 i
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null
+    for ((i = 0; i < 40; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+_prog_cleanup() {
+    local rc=$?
+    trap - EXIT HUP INT TERM
+    local i
+    # Newest first: the games before the X server they draw on.
+    for ((i = ${#STARTED_PIDS[@]} - 1; i >= 0; i--)); do
+        _stop_pid "${STARTED_PIDS[$i]}"
+    done
+    if [[ -n "$WORK" && -d "$WORK" ]]; then
+        chmod -R u+rwX "$WORK" 2>/dev/null
+        rm -rf "$WORK"
+    fi
+    exit "$rc"
+}
+
+_forget_pid() {
+    local keep=() p
+    for p in "${STARTED_PIDS[@]}"; do
+        [[ "$p" == "$1" ]] || keep+=("$p")
+    done
+    STARTED_PIDS=("${keep[@]}")
+}
+
+# Starts a private X server on a free display and exports DISPLAY.
+start_xvfb() {
+    local answer="$WORK/display.txt" i
+    : >"$answer"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$answer" \
+        >"$ART/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    STARTED_PIDS+=("$XVFB_PID")
+    for ((i = 0; i < 200; i++)); do
+        if grep -qx '[0-9][0-9]*' "$answer"; then
+            break
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb ended at start (see $ART/xvfb.log)"
+        sleep 0.05
+    done
+    grep -qx '[0-9][0-9]*' "$answer" || die "Xvfb named no display within 10 s"
+    export DISPLAY=":$(cat "$answer")"
+    log "X server $DISPLAY (pid $XVFB_PID)"
+}
+
+# make_app DIR: a private copy of the program with its assets beside it.
+make_app() {
+    mkdir -p "$1"
+    cp "$PROG" "$1/romika"
+    cp -r "$(dirname "$PROG")/assets" "$1/assets"
+}
+
+# launch LABEL COMMAND...: runs the game in the background, output in the artifacts folder.
+# The default SIGINT disposition is restored, as a terminal would give it.
+launch() {
+    local label=$1
+    shift
+    GAME_LABEL=$label
+    GAME_OUT="$ART/$label.stdout"
+    GAME_ERR="$ART/$label.stderr"
+    (cd "$WORK" && exec env --default-signal=INT "$@") >"$GAME_OUT" 2>"$GAME_ERR" &
+    GAME_PID=$!
+    STARTED_PIDS+=("$GAME_PID")
+    WIN=""
+}
+
+# Waits for the game's window and its first drawn frame, and gives it the keyboard focus.
+wait_window() {
+    WIN=$(timeout 15 xdotool search --sync --all --pid "$GAME_PID" --classname '^romika$' \
+        2>/dev/null | head -n 1)
+    [[ -n "$WIN" ]] || die "$GAME_LABEL: no game window within 15 s"
+    local WIDTH=0 HEIGHT=0 X=0 Y=0 SCREEN=0 WINDOW=0
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    WX=$X
+    WY=$Y
+    if [[ "${WIDTH}x${HEIGHT}" != "${SCREEN_W}x${SCREEN_H}" ]]; then
+        die "$GAME_LABEL: window is ${WIDTH}x${HEIGHT}, expected ${SCREEN_W}x${SCREEN_H}"
+    fi
+    wait_for 10 frame_shows_background || die "$GAME_LABEL: the window shows no frame"
+    timeout 5 xdotool windowfocus --sync "$WIN" || log "$GAME_LABEL: focus not confirmed"
+}
+
+frame_shows_background() {
+    grab && [[ "$(px "$FRAME" 5 5)" == "$BG" ]]
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND until it succeeds; fails after SECONDS.
+wait_for() {
+    local until=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    while true; do
+        "$@" && return 0
+        (($(date +%s%N) >= until)) && return 1
+        sleep 0.03
+    done
+}
+
+# wait_exit SECONDS: waits for the game to end; EXIT_STATUS is its status or "timeout".
+wait_exit() {
+    local until=$(($(date +%s%N) + $1 * 1000000000))
+    while kill -0 "$GAME_PID" 2>/dev/null; do
+        if (($(date +%s%N) >= until)); then
+            kill -KILL "$GAME_PID" 2>/dev/null
+            wait "$GAME_PID" 2>/dev/null
+            _forget_pid "$GAME_PID"
+            EXIT_STATUS=timeout
+            return 1
+        fi
+        sleep 0.03
+    done
+    wait "$GAME_PID"
+    EXIT_STATUS=$?
+    _forget_pid "$GAME_PID"
+    return 0
+}
+
+# ---- Input ----------------------------------------------------------------------------------
+
+key() { xdotool key --window "$WIN" "$@"; }
+click_at() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; }
+click_cell() { click_at "$(cell_cx "$1")" "$(cell_cy "$1")"; }
+wheel_down() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        xdotool mousemove --window "$WIN" 720 450 click 5
+    done
+}
+
+# Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+# There is no window manager here and xdotool's windowclose destroys the window instead, so a
+# few lines of Xlib do it.
+close_window() {
+    local tool="$WORK/wm-delete"
+    if [[ ! -x "$tool" ]]; then
+        cc -x c -o "$tool" - -lX11 <<'EOF' || return 1
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char **argv) {
+    if (argc != 2) return 2;
+    Display *d = XOpenDisplay(NULL);
+    if (!d) return 3;
+    Window w = (Window)strtoul(argv[1], NULL, 0);
+    XEvent ev = {0};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    int sent = XSendEvent(d, w, False, NoEventMask, &ev);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent ? 0 : 1;
+}
+EOF
+    fi
+    "$tool" "$WIN"
+}
+
+# ---- Screens and pixels ---------------------------------------------------------------------
+
+# grab: the game window into $FRAME (raw RGB, 1440 x 900), fast enough to poll.
+grab() {
+    FRAME="$WORK/frame.rgb"
+    import -window "$WIN" -depth 8 "rgb:$FRAME" 2>/dev/null &&
+        [[ $(stat -c %s "$FRAME") -eq $((SCREEN_W * SCREEN_H * 3)) ]]
+}
+
+# shot NAME: the whole X screen as $ART/NAME.png; $FRAME becomes the window's part of it.
+shot() {
+    local png="$ART/$1.png"
+    import -window root "$png" || die "screenshot $1 failed"
+    FRAME="$WORK/$1.rgb"
+    convert "$png" -crop "${SCREEN_W}x${SCREEN_H}+${WX}+${WY}" +repage -depth 8 "rgb:$FRAME" ||
+        die "cropping screenshot $1 failed"
+}
+
+PIX_PL='
+use strict; use warnings;
+my ($cmd, $file, @a) = @ARGV;
+my ($w, $h) = ($ENV{PIX_W}, $ENV{PIX_H});
+my $bg = $ENV{PIX_BG};
+open my $fh, "<:raw", $file or die "cannot read $file\n";
+my $d = do { local $/; <$fh> };
+close $fh;
+sub px { my ($x, $y) = @_; join ",", unpack("C3", substr($d, ($y * $w + $x) * 3, 3)) }
+if ($cmd eq "px") {
+    print px(@a), "\n";
+} elsif ($cmd eq "scanup") {            # first pixel that is not background, from the bottom up
+    my ($x) = @a;
+    for (my $y = $h - 1; $y >= 0; $y--) {
+        my $p = px($x, $y);
+        if ($p ne $bg) { print "$p $y\n"; exit 0 }
+    }
+    print "none -1\n";
+} elsif ($cmd eq "region") {            # raw bytes of a rectangle
+    my ($x0, $y0, $rw, $rh) = @a;
+    binmode STDOUT;
+    print substr($d, ($_ * $w + $x0) * 3, $rw * 3) for $y0 .. $y0 + $rh - 1;
+} elsif ($cmd eq "inkbox") {            # bounding box of the non-background pixels
+    my ($x0, $y0, $rw, $rh) = @a;
+    my $bgp = pack "C3", split /,/, $bg;
+    my ($l, $t, $r, $b) = (1e9, 1e9, -1, -1);
+    for my $y ($y0 .. $y0 + $rh - 1) {
+        my $row = substr($d, ($y * $w + $x0) * 3, $rw * 3);
+        next if $row eq $bgp x $rw;
+        for my $i (0 .. $rw - 1) {
+            next if substr($row, $i * 3, 3) eq $bgp;
+            my $x = $x0 + $i;
+            $l = $x if $x < $l; $r = $x if $x > $r; $t = $y if $y < $t; $b = $y;
+        }
+    }
+    print $r < 0 ? "none\n" : "$l $t $r $b\n";
+} elsif ($cmd eq "ring") {              # cells with the focus ring on all four sides
+    my ($colour, @rects) = @a;
+    my @on;
+    for my $i (0 .. $#rects) {
+        my ($x, $y, $rw, $rh) = split /,/, $rects[$i];
+        my ($cx, $cy) = ($x + int($rw / 2), $y + int($rh / 2));
+        my @sides = ([$x - 4, $cy], [$x + $rw + 3, $cy], [$cx, $y - 4], [$cx, $y + $rh + 3]);
+        push @on, $i unless grep { px(@$_) ne $colour } @sides;
+    }
+    print @on ? "@on\n" : "none\n";
+}
+'
+
+_pix() { PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG perl -e "$PIX_PL" -- "$@"; }
+
+px() { _pix px "$@"; }
+
+# The colour of the feedback box's bottom outline in a frame, or "none" when no box is shown.
+box_colour() {
+    local colour y
+    read -r colour y < <(_pix scanup "$1" 720)
+    if ((y > CELLS_BOTTOM)); then
+        echo "$colour"
+    else
+        echo none
+    fi
+}
+
+region_sig() { _pix region "$@" | md5sum | cut -d' ' -f1; }
+prompt_sig() { region_sig "$1" $PROMPT_RECT; }
+ink_box() { _pix inkbox "$@"; }
+
+# Indices of the cells that carry the focus ring ("none" if no cell does).
+focused_cells() {
+    local rects=() i
+    for ((i = 0; i < 12; i++)); do
+        rects+=("$(cell_x "$i"),$(cell_y "$i"),377,130")
+    done
+    _pix ring "$1" "$ACCENT" "${rects[@]}"
+}
+
+# White laid over the background at alpha 215, as the completion screens' veil is.
+veil_colour() {
+    local IFS=, out=() c
+    for c in $BG; do
+        out+=($(((215 * 255 + 40 * c + 127) / 255)))
+    done
+    echo "${out[*]}"
+}
+
+# ---- Session file ---------------------------------------------------------------------------
+
+# check_csv_form FILE: header, CRLF on every line, no byte-order mark, twelve fields a row.
+check_csv_form() {
+    local file=$1
+    [[ -f "$file" ]] || {
+        fail "no session file at $file"
+        return 1
+    }
+    if [[ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" == "efbbbf" ]]; then
+        fail "$file starts with a byte-order mark"
+    else
+        pass "no byte-order mark"
+    fi
+    expect_eq "header line" "$(head -n 1 "$file")" "$CSV_HEADER"$'\r'
+    local lines crlf
+    lines=$(grep -c '' "$file")
+    crlf=$(grep -c $'\r$' "$file")
+    expect_eq "lines ending in CR LF" "$crlf" "$lines"
+    if [[ -n "$(tail -c 1 "$file" | tr -d '\n')" ]]; then
+        fail "$file does not end with a line break"
+    fi
+    local bad
+    bad=$(tr -d '\r' <"$file" | awk -F, 'NF != 12' | head -n 1)
+    expect_eq "rows with other than 12 fields" "$bad" ""
+}
+
+# csv_row FILE N: the N-th data row without its CR.
+csv_row() { tr -d '\r' <"$1" | sed -n "$(($2 + 1))p"; }
+csv_rows() { tr -d '\r' <"$1" | tail -n +2 | grep -c ''; }
+
+# check_row DESCRIPTION ROW STATUS CORRECT WRONG SCORE
+check_row() {
+    local desc=$1 row=$2
+    local -a f
+    IFS=, read -r -a f <<<"$row"
+    expect_eq "$desc: game" "${f[0]:-}" "orvel_73_romika"
+    expect_eq "$desc: status" "${f[1]:-}" "$3"
+    local stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}$'
+    if [[ "${f[2]:-}" =~ $stamp && "${f[3]:-}" =~ $stamp ]]; then
+        pass "$desc: started_at/ended_at in YYYY-MM-DDTHH:MM:SS (${f[2]} / ${f[3]})"
+    else
+        fail "$desc: time stamps '${f[2]:-}' '${f[3]:-}'"
+    fi
+    if [[ "${f[4]:-}" =~ ^[0-9]+$ && ! "${f[2]:-}" > "${f[3]:-}" ]]; then
+        pass "$desc: duration ${f[4]} s, ended not before started"
+    else
+        fail "$desc: duration '${f[4]:-}' with '${f[2]:-}' .. '${f[3]:-}'"
+    fi
+    expect_eq "$desc: language" "${f[5]:-}" "ko"
+    expect_eq "$desc: levels_cleared, hints_used, restarts" \
+        "${f[6]:-},${f[9]:-},${f[10]:-}" "0,0,0"
+    expect_eq "$desc: correct_actions" "${f[7]:-}" "$4"
+    expect_eq "$desc: wrong_actions" "${f[8]:-}" "$5"
+    expect_eq "$desc: score" "${f[11]:-}" "$6"
+}
+
+# ---- Self-check of the harness --------------------------------------------------------------
+
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+    self=$(readlink -f "${BASH_SOURCE[0]}")
+    prog_begin harness "$@"
+    # A child run that starts X and the game and then ends badly, in two ways.
+    for ending in "fail" "sigterm"; do
+        pids_file="$WORK/pids-$ending"
+        (
+            # shellcheck source=/dev/null
+            source "$self"
+            prog_begin "harness-$ending" "$PROG" "$BUILD"
+            start_xvfb
+            make_app "$WORK/app"
+            launch game env HOME="$WORK" XDG_DATA_HOME="$WORK" "$WORK/app/romika"
+            wait_window
+            echo "${STARTED_PIDS[*]} $WORK" >"$pids_file"
+            if [[ $ending == fail ]]; then
+                die "a check that fails half-way"
+            fi
+            kill -TERM $BASHPID
+            sleep 10
+        ) >/dev/null 2>&1
+        child_status=$?
+        read -r -a left <"$pids_file" || left=()
+        if ((${#left[@]} < 3)); then
+            fail "$ending: the child run did not reach its game window"
+            continue
+        fi
+        [[ $child_status -ne 0 ]] && pass "$ending: the child run reports failure ($child_status)" ||
+            fail "$ending: the child run reported success"
+        alive=""
+        for pid in "${left[@]:0:${#left[@]}-1}"; do
+            kill -0 "$pid" 2>/dev/null && alive+=" $pid"
+        done
+        expect_eq "$ending: processes left running" "$alive" ""
+        [[ -e "${left[-1]}" ]] && fail "$ending: temp folder ${left[-1]} left behind" ||
+            pass "$ending: temp folder removed"
+        rm -rf "$BUILD/artifacts/program/harness-$ending"
+    done
+    prog_end
+fi

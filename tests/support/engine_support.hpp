@@ -1,0 +1,178 @@
+// Driving a real game object headlessly: temporary folders, injected SDL events and frames.
+#pragma once
+
+#include "game.hpp"
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace romika::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("romika-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uint32_t seed = 7) {
+    EngineOptions options;
+    options.settings = Settings::for_screen(1440, 900);
+    options.web_platform = web;
+    options.seed = seed;
+    options.log_dir = dir / "session_logs";
+    options.fallback_log_dir = dir / "fallback";
+    return options;
+}
+
+inline std::filesystem::path csv_of(const TempDir& dir) {
+    return dir / "session_logs" / "orvel_73_romika_sessions.csv";
+}
+
+// Data rows of a session file (the header excluded), each without its CR LF.
+inline std::vector<std::string> csv_rows(const std::filesystem::path& path) {
+    std::vector<std::string> rows;
+    std::istringstream text(read_file(path));
+    std::string line;
+    bool header = true;
+    while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (header) {
+            header = false;
+            continue;
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+inline std::vector<std::string> split_fields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(row);
+    while (std::getline(in, field, ',')) {
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+inline void push_key(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+inline void push_click(Point p, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = button;
+    event.button.x = p.x;
+    event.button.y = p.y;
+    SDL_PushEvent(&event);
+}
+
+inline void push_finger(float x, float y) {
+    SDL_Event event{};
+    event.type = SDL_FINGERDOWN;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    SDL_PushEvent(&event);
+}
+
+inline void push_wheel(int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = y;
+    SDL_PushEvent(&event);
+}
+
+inline void push_quit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+inline void drain_events() {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// One frame as the loop runs it, without the wait.
+inline bool frame(MultiSelectGame& game) {
+    const bool running = game.handle_events();
+    game.update();
+    game.draw();
+    return running;
+}
+
+inline void frames(MultiSelectGame& game, int count) {
+    for (int i = 0; i < count; ++i) {
+        frame(game);
+    }
+}
+
+inline int cell_index_of(const std::string& label) {
+    for (std::size_t i = 0; i < KEYPAD.size(); ++i) {
+        if (KEYPAD[i] == label) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Clicks the next expected digit of the current number, one frame.
+inline void dial_next_digit(MultiSelectGame& game) {
+    const Trial* trial = game.level_manager.get_current_trial();
+    const int index = cell_index_of(trial->digits[static_cast<std::size_t>(trial->step)]);
+    push_click(game.cell_rects[static_cast<std::size_t>(index)].center());
+    frame(game);
+}
+
+// Dials the whole current number; the game is then in "feedback".
+inline void dial_number(MultiSelectGame& game) {
+    const Trial* trial = game.level_manager.get_current_trial();
+    const int remaining = static_cast<int>(trial->digits.size()) - trial->step;
+    for (int i = 0; i < remaining; ++i) {
+        dial_next_digit(game);
+    }
+}
+
+// Dials a number and lets the feedback countdown run out.
+inline void dial_number_and_wait(MultiSelectGame& game) {
+    dial_number(game);
+    frames(game, game.feedback_duration() - 1);
+}
+
+// A digit that the current number does not expect next: "*" always is one.
+inline int wrong_cell() { return cell_index_of("*"); }
+
+} // namespace romika::testing
