@@ -67,7 +67,8 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 fmt_secs() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 STEP_PID=""
-trap '[[ -n "$STEP_PID" ]] && kill -- "$STEP_PID" 2>/dev/null; exit 130' INT TERM
+# Each step runs in its own process group so that an interrupt also ends its compilers.
+trap '[[ -n "$STEP_PID" ]] && kill -- -"$STEP_PID" 2>/dev/null; exit 130' INT TERM
 
 # run_step ID "what it does" command...
 # Runs the command with all output in logs/ID.log, printing a heartbeat while it runs.
@@ -82,8 +83,10 @@ run_step() {
   fi
   say "  $what ... (log: $log)"
   local start=$SECONDS rc=0 beat=0
+  set -m
   ("$@") >"$log" 2>&1 </dev/null &
   STEP_PID=$!
+  set +m
   while kill -0 "$STEP_PID" 2>/dev/null; do
     sleep 1
     if ((++beat % 60 == 0)); then

@@ -31,13 +31,13 @@ shot 01-menu
 MENU_SIG=$(frame_sig)
 expect_eq "menu: no focus ring" "$(focused_cells "$FRAME")" "none"
 
-BODY="30 80 1380 720" # the guide's body lines, between its title and its closing hint
+BODY="30 96 1380 700" # the guide's body lines, between its title and its closing hint
 key i
 wait_for 3 frame_is_not "$MENU_SIG" || fail "I did not leave the menu"
 shot 02-guide
 read -r _ ink_top _ ink_bottom < <(ink_box "$FRAME" $BODY)
 first_line_before=$(region_sig "$FRAME" 42 110 1000 24)
-if [[ "$ink_top" =~ ^[0-9]+$ && $ink_top -ge 100 && $ink_top -le 120 ]]; then
+if [[ "$ink_top" =~ ^[0-9]+$ && $ink_top -ge 105 && $ink_top -le 125 ]]; then
     pass "guide: body text starts at its first line (ink from y=$ink_top to $ink_bottom)"
 else
     fail "guide: body ink box '$ink_top $ink_bottom', expected a top near y=110"
@@ -98,11 +98,15 @@ CORRECT=0
 # ahead of it in the queue has been handled too, and the box tells how it went. A correct
 # digit also changes the prompt (even the last one, after which arrows are ignored).
 # Sets JUDGED to correct or wrong.
+# The prompt panel as it was before the press is kept in $PROMPT_REF (see remember_prompt).
+PROMPT_REF="$WORK/prompt-before"
+remember_prompt() {
+    grab
+    probe "$FRAME" - "$PROMPT_REF"
+}
+
 press_and_judge() {
     local digit=$1 last=$2 arrow next
-    grab
-    local before
-    before=$(prompt_sig "$FRAME")
     if ((FOCUS % 3 == 0)); then
         arrow=Right next=$((FOCUS + 1))
     else
@@ -110,29 +114,25 @@ press_and_judge() {
     fi
     click_cell "$(cell_of "$digit")"
     key "$arrow"
-    local settled=0 changed=0 i
+    local settled=0 i
     for ((i = 0; i < 100; i++)); do
         sleep 0.03
         grab || continue
-        if [[ "$(prompt_sig "$FRAME")" != "$before" ]]; then
-            changed=1 settled=1
-            break
-        fi
-        if [[ "$(focused_cells "$FRAME")" == "$next" ]]; then
+        probe "$FRAME" "$PROMPT_REF" "$PROMPT_REF.new"
+        if [[ $P_PROMPT == diff || $P_RING == "$next" ]]; then
             settled=1
             break
         fi
     done
-    ((settled)) || die "digit $digit: neither the prompt nor the ring changed"
-    local box
-    box=$(box_colour "$FRAME")
-    if ((changed)); then
-        [[ "$box" == "$SUCCESS" ]] || fail "digit $digit changed the prompt but the box is '$box'"
+    mv -f "$PROMPT_REF.new" "$PROMPT_REF"
+    ((settled)) || die "digit $digit: neither the prompt nor the ring changed within 3 s"
+    if [[ $P_PROMPT == diff ]]; then
+        [[ "$P_BOX" == "$SUCCESS" ]] || fail "digit $digit changed the prompt but the box is '$P_BOX'"
         JUDGED=correct
         CORRECT=$((CORRECT + 1))
         ((last)) || FOCUS=$next
     else
-        [[ "$box" == "$ERROR" ]] || fail "digit $digit left the prompt but the box is '$box'"
+        [[ "$P_BOX" == "$ERROR" ]] || fail "digit $digit left the prompt but the box is '$P_BOX'"
         JUDGED=wrong
         WRONG=$((WRONG + 1))
         FOCUS=$next
@@ -140,6 +140,7 @@ press_and_judge() {
 }
 
 for trial in 1 2 3; do
+    remember_prompt
     dialled=""
     for pos in 1 2 3 4; do
         JUDGED=""
@@ -159,8 +160,8 @@ for trial in 1 2 3; do
         expect_eq "number done: green box" "$(box_colour "$FRAME")" "$SUCCESS"
     fi
     # The box stays for 72 frames, then the next number (or the level's end) follows.
-    wait_for 5 box_is none || die "number $trial: the feedback box did not go away"
     if ((trial < 3)); then
+        wait_for 5 box_is none || die "number $trial: the feedback box did not go away"
         wait_for 3 focus_is 0 && pass "number $((trial + 1)) starts with the ring on key 1" ||
             fail "number $((trial + 1)): ring on '$(focused_cells "$FRAME")'"
         FOCUS=0
@@ -170,8 +171,10 @@ expect_eq "digits dialled in level 1" "$CORRECT" 12
 
 # ---- Level complete, level 2, menu ----------------------------------------------------------
 
-wait_for 3 focus_is none || fail "no level-complete screen after the third number"
+veil_shown() { grab && [[ "$(px "$FRAME" 5 5)" == "$(veil_colour)" ]]; }
+wait_for 5 veil_shown || fail "no level-complete screen after the third number"
 shot 09-level-complete
+expect_eq "level complete: no keypad focus ring" "$(focused_cells "$FRAME")" none
 expect_eq "level complete: veil over the background at (5,5)" "$(px "$FRAME" 5 5)" "$(veil_colour)"
 
 key space

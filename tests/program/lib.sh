@@ -256,12 +256,12 @@ wait_exit() {
 # ---- Input ----------------------------------------------------------------------------------
 
 key() { xdotool key --window "$WIN" "$@"; }
-click_at() { xdotool mousemove --window "$WIN" "$1" "$2" click 1; }
+click_at() { xdotool mousemove --window "$WIN" "$1" "$2" click --delay 0 1; }
 click_cell() { click_at "$(cell_cx "$1")" "$(cell_cy "$1")"; }
 wheel_down() {
     local i
     for ((i = 0; i < $1; i++)); do
-        xdotool mousemove --window "$WIN" 720 450 click 5
+        xdotool mousemove --window "$WIN" 720 450 click --delay 0 5
     done
 }
 
@@ -350,46 +350,67 @@ if ($cmd eq "px") {
         }
     }
     print $r < 0 ? "none\n" : "$l $t $r $b\n";
-} elsif ($cmd eq "ring") {              # cells with the focus ring on all four sides
-    my ($colour, @rects) = @a;
+} elsif ($cmd eq "probe") {            # focus ring, feedback box and prompt, in one read
+    # Cells with the ring on all four sides, 3 columns from a base, as the layout has them.
+    my ($ref, $save) = @a;
+    my ($bx, $by, $sx, $sy, $cw, $ch) = split /,/, $ENV{PIX_CELLS};
     my @on;
-    for my $i (0 .. $#rects) {
-        my ($x, $y, $rw, $rh) = split /,/, $rects[$i];
-        my ($cx, $cy) = ($x + int($rw / 2), $y + int($rh / 2));
-        my @sides = ([$x - 4, $cy], [$x + $rw + 3, $cy], [$cx, $y - 4], [$cx, $y + $rh + 3]);
-        push @on, $i unless grep { px(@$_) ne $colour } @sides;
+    for my $i (0 .. 11) {
+        my ($x, $y) = ($bx + ($i % 3) * $sx, $by + int($i / 3) * $sy);
+        my ($cx, $cy) = ($x + int($cw / 2), $y + int($ch / 2));
+        my @sides = ([$x - 4, $cy], [$x + $cw + 3, $cy], [$cx, $y - 4], [$cx, $y + $ch + 3]);
+        push @on, $i unless grep { px(@$_) ne $ENV{PIX_ACCENT} } @sides;
     }
-    print @on ? "@on\n" : "none\n";
+    my ($box, $box_y) = ("none", -1);
+    for (my $y = $h - 1; $y >= 0; $y--) {
+        my $p = px(720, $y);
+        if ($p ne $bg) { ($box, $box_y) = ($p, $y); last }
+    }
+    my ($px0, $py0, $pw, $ph) = split / /, $ENV{PIX_PROMPT};
+    my $prompt = join "", map { substr($d, ($_ * $w + $px0) * 3, $pw * 3) } $py0 .. $py0 + $ph - 1;
+    my $same = "-";
+    if ($ref ne "-" && open my $rf, "<:raw", $ref) {
+        my $old = do { local $/; <$rf> };
+        $same = $old eq $prompt ? "same" : "diff";
+    }
+    if (defined $save) { open my $sf, ">:raw", $save or die; print $sf $prompt }
+    print +(@on ? join("+", @on) : "none"), " $box $box_y $same\n";
 }
 '
 
-_pix() { PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG perl -e "$PIX_PL" -- "$@"; }
+_pix() {
+    PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG PIX_ACCENT=$ACCENT PIX_PROMPT=$PROMPT_RECT \
+        PIX_CELLS="140,274,391,144,377,130" perl -e "$PIX_PL" -- "$@"
+}
 
 px() { _pix px "$@"; }
 
-# The colour of the feedback box's bottom outline in a frame, or "none" when no box is shown.
+# probe FRAME [REF [SAVE]]: sets P_RING (indices of the cells with the focus ring, "none"),
+# P_BOX (colour of the feedback box's bottom outline, "none" when no box is shown) and
+# P_PROMPT ("same"/"diff" against the prompt panel's pixels saved in REF, "-" without REF).
+# Scanning x = 720 upward from the bottom, the first pixel off the background is the box's
+# outline when it lies below the keypad.
+probe() {
+    local ring box y same
+    read -r ring box y same < <(_pix probe "$1" "${2:--}" ${3:+"$3"})
+    P_RING=${ring//+/ }
+    if ((y > CELLS_BOTTOM)); then P_BOX=$box; else P_BOX=none; fi
+    P_PROMPT=$same
+}
+
+focused_cells() {
+    probe "$1"
+    echo "$P_RING"
+}
+
 box_colour() {
-    local colour y
-    read -r colour y < <(_pix scanup "$1" 720)
-    if ((y > CELLS_BOTTOM)); then
-        echo "$colour"
-    else
-        echo none
-    fi
+    probe "$1"
+    echo "$P_BOX"
 }
 
 region_sig() { _pix region "$@" | md5sum | cut -d' ' -f1; }
 prompt_sig() { region_sig "$1" $PROMPT_RECT; }
 ink_box() { _pix inkbox "$@"; }
-
-# Indices of the cells that carry the focus ring ("none" if no cell does).
-focused_cells() {
-    local rects=() i
-    for ((i = 0; i < 12; i++)); do
-        rects+=("$(cell_x "$i"),$(cell_y "$i"),377,130")
-    done
-    _pix ring "$1" "$ACCENT" "${rects[@]}"
-}
 
 # White laid over the background at alpha 215, as the completion screens' veil is.
 veil_colour() {
@@ -459,43 +480,43 @@ check_row() {
 
 # ---- Self-check of the harness --------------------------------------------------------------
 
-if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
-    self=$(readlink -f "${BASH_SOURCE[0]}")
-    prog_begin harness "$@"
-    # A child run that starts X and the game and then ends badly, in two ways.
-    for ending in "fail" "sigterm"; do
-        pids_file="$WORK/pids-$ending"
-        (
-            # shellcheck source=/dev/null
-            source "$self"
-            prog_begin "harness-$ending" "$PROG" "$BUILD"
-            start_xvfb
-            make_app "$WORK/app"
-            launch game env HOME="$WORK" XDG_DATA_HOME="$WORK" "$WORK/app/romika"
-            wait_window
-            echo "${STARTED_PIDS[*]} $WORK" >"$pids_file"
-            if [[ $ending == fail ]]; then
-                die "a check that fails half-way"
-            fi
-            kill -TERM $BASHPID
-            sleep 10
-        ) >/dev/null 2>&1
-        child_status=$?
-        read -r -a left <"$pids_file" || left=()
-        if ((${#left[@]} < 3)); then
-            fail "$ending: the child run did not reach its game window"
-            continue
-        fi
-        [[ $child_status -ne 0 ]] && pass "$ending: the child run reports failure ($child_status)" ||
-            fail "$ending: the child run reported success"
-        alive=""
-        for pid in "${left[@]:0:${#left[@]}-1}"; do
-            kill -0 "$pid" 2>/dev/null && alive+=" $pid"
-        done
-        expect_eq "$ending: processes left running" "$alive" ""
-        [[ -e "${left[-1]}" ]] && fail "$ending: temp folder ${left[-1]} left behind" ||
-            pass "$ending: temp folder removed"
-        rm -rf "$BUILD/artifacts/program/harness-$ending"
+# Sourced, the file ends here ("return" is allowed only in a sourced file or a function).
+(return 0 2>/dev/null) && return 0
+
+# Run as a program: two child runs start X and the game and then end badly, by a failing
+# check and by SIGTERM; neither may leave a process or its temp folder behind.
+prog_begin harness "$@"
+self=$(readlink -f "${BASH_SOURCE[0]}")
+for ending in fail sigterm; do
+    record="$WORK/left-by-$ending"
+    bash -c '
+        source "$1"
+        prog_begin "harness-$2" "$3" "$4"
+        start_xvfb
+        make_app "$WORK/app"
+        launch game env HOME="$WORK" XDG_DATA_HOME="$WORK" "$WORK/app/romika"
+        wait_window
+        echo "$XVFB_PID $GAME_PID $WORK" >"$5"
+        [[ $2 == fail ]] && die "a check that fails half-way"
+        kill -TERM $$
+        sleep 10
+    ' child "$self" "$ending" "$PROG" "$BUILD" "$record" >/dev/null 2>&1
+    child_status=$?
+    left=()
+    [[ -s "$record" ]] && read -r -a left <"$record"
+    if ((${#left[@]} != 3)); then
+        fail "$ending: the child run did not reach its game window"
+        continue
+    fi
+    ((child_status != 0)) && pass "$ending: the child run reports failure ($child_status)" ||
+        fail "$ending: the child run reported success"
+    alive=""
+    for pid in "${left[0]}" "${left[1]}"; do
+        kill -0 "$pid" 2>/dev/null && alive+=" $pid"
     done
-    prog_end
-fi
+    expect_eq "$ending: processes left running" "$alive" ""
+    [[ -e "${left[2]}" ]] && fail "$ending: temp folder ${left[2]} left behind" ||
+        pass "$ending: temp folder removed"
+    rm -rf "$BUILD/artifacts/program/harness-$ending"
+done
+prog_end
