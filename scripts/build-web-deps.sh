@@ -68,7 +68,7 @@ fmt_secs() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 STEP_PID=""
 # Each step runs in its own process group so that an interrupt also ends its compilers.
-trap '[[ -n "$STEP_PID" ]] && kill -- -"$STEP_PID" 2>/dev/null; exit 130' INT TERM
+trap 'if [[ -n "$STEP_PID" ]]; then kill -- -"$STEP_PID" 2>/dev/null || true; fi; exit 130' INT TERM
 
 # run_step ID "what it does" command...
 # Runs the command with all output in logs/ID.log, printing a heartbeat while it runs.

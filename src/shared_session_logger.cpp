@@ -73,6 +73,18 @@ bool fsync_retrying(int fd) {
     return rc == 0;
 }
 
+// Sets `key` in an ordered map of pairs, adding it at the end when it is new.
+template <typename Value>
+void assign(std::vector<std::pair<std::string, Value>>& map, std::string_view key, Value value) {
+    for (auto& [name, current] : map) {
+        if (name == key) {
+            current = std::move(value);
+            return;
+        }
+    }
+    map.emplace_back(std::string(key), std::move(value));
+}
+
 } // namespace
 
 SessionClock& system_session_clock() {
@@ -288,29 +300,15 @@ void SessionLogger::increment(std::string_view key, std::int64_t amount) {
 }
 
 void SessionLogger::set_metric(std::string_view key, std::int64_t value) {
-    if (!active) {
-        return;
+    if (active) {
+        assign(metrics, key, value);
     }
-    for (auto& [name, current] : metrics) {
-        if (name == key) {
-            current = value;
-            return;
-        }
-    }
-    metrics.emplace_back(std::string(key), value);
 }
 
 void SessionLogger::set_metadata(std::string_view key, std::string_view value) {
-    if (!active) {
-        return;
+    if (active) {
+        assign(metadata, key, std::string(value));
     }
-    for (auto& [name, current] : metadata) {
-        if (name == key) {
-            current = std::string(value);
-            return;
-        }
-    }
-    metadata.emplace_back(std::string(key), std::string(value));
 }
 
 void SessionLogger::finish(std::string_view status) {

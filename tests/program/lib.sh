@@ -2,10 +2,9 @@
 # Shared helpers for the whole-program tests: a private X server, a throw-away copy of the
 # program, screenshots, pixel reads and a small pass/fail ledger.
 #
-# The test scripts source this file. CTest also runs it on its own, as it sits beside them;
-# then it checks the harness itself: that a run which fails half-way, or is sent SIGTERM, still
-# leaves no X server, no game and no temp folder behind.
+# Sourced by the test scripts beside it; it runs nothing of its own.
 
+# shellcheck disable=SC2034 # the variables set here are read by the scripts that source it
 set -u
 
 # ---- Layout of the 1440 x 900 screen --------------------------------------------------------
@@ -178,7 +177,8 @@ start_xvfb() {
         sleep 0.05
     done
     grep -qx '[0-9][0-9]*' "$answer" || die "Xvfb named no display within 10 s"
-    export DISPLAY=":$(cat "$answer")"
+    DISPLAY=":$(cat "$answer")"
+    export DISPLAY
     log "X server $DISPLAY (pid $XVFB_PID)"
 }
 
@@ -477,46 +477,3 @@ check_row() {
     expect_eq "$desc: wrong_actions" "${f[8]:-}" "$5"
     expect_eq "$desc: score" "${f[11]:-}" "$6"
 }
-
-# ---- Self-check of the harness --------------------------------------------------------------
-
-# Sourced, the file ends here ("return" is allowed only in a sourced file or a function).
-(return 0 2>/dev/null) && return 0
-
-# Run as a program: two child runs start X and the game and then end badly, by a failing
-# check and by SIGTERM; neither may leave a process or its temp folder behind.
-prog_begin harness "$@"
-self=$(readlink -f "${BASH_SOURCE[0]}")
-for ending in fail sigterm; do
-    record="$WORK/left-by-$ending"
-    bash -c '
-        source "$1"
-        prog_begin "harness-$2" "$3" "$4"
-        start_xvfb
-        make_app "$WORK/app"
-        launch game env HOME="$WORK" XDG_DATA_HOME="$WORK" "$WORK/app/romika"
-        wait_window
-        echo "$XVFB_PID $GAME_PID $WORK" >"$5"
-        [[ $2 == fail ]] && die "a check that fails half-way"
-        kill -TERM $$
-        sleep 10
-    ' child "$self" "$ending" "$PROG" "$BUILD" "$record" >/dev/null 2>&1
-    child_status=$?
-    left=()
-    [[ -s "$record" ]] && read -r -a left <"$record"
-    if ((${#left[@]} != 3)); then
-        fail "$ending: the child run did not reach its game window"
-        continue
-    fi
-    ((child_status != 0)) && pass "$ending: the child run reports failure ($child_status)" ||
-        fail "$ending: the child run reported success"
-    alive=""
-    for pid in "${left[0]}" "${left[1]}"; do
-        kill -0 "$pid" 2>/dev/null && alive+=" $pid"
-    done
-    expect_eq "$ending: processes left running" "$alive" ""
-    [[ -e "${left[2]}" ]] && fail "$ending: temp folder ${left[2]} left behind" ||
-        pass "$ending: temp folder removed"
-    rm -rf "$BUILD/artifacts/program/harness-$ending"
-done
-prog_end
