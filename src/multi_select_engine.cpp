@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -153,13 +154,56 @@ void MultiSelectGame::_refresh_screen() {
 
 // ---- Frame ----------------------------------------------------------------------------------
 
+namespace {
+
+// ROMIKA_FRAME_LOG=<file> makes the desktop loop write one line per frame: the steady-clock
+// time in microseconds at which the frame's wait ended. It lets the frame rate be measured
+// from outside while presents are skipped; nothing is written without the variable.
+class FrameLog {
+  public:
+    FrameLog() {
+        const char* path = std::getenv("ROMIKA_FRAME_LOG");
+        if (path != nullptr && *path != '\0') {
+            file_ = std::fopen(path, "w");
+            if (file_ != nullptr) {
+                std::setvbuf(file_, nullptr, _IOLBF, 0); // survives an abrupt end
+            }
+        }
+    }
+    ~FrameLog() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+    void stamp() {
+        if (file_ == nullptr) {
+            return;
+        }
+        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        std::fprintf(file_, "%lld\n", static_cast<long long>(now.count()));
+    }
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace
+
 void MultiSelectGame::run() {
     bool running = true;
-    while (running) {
-        running = handle_events();
-        update();
-        draw();
-        clock.tick(FPS);
+    {
+        FrameLog frame_log;
+        while (running) {
+            running = handle_events();
+            update();
+            draw();
+            clock.tick(FPS);
+            frame_log.stamp();
+        }
     }
     shutdown_media();
 }
@@ -228,6 +272,22 @@ void MultiSelectGame::_handle_event(const SDL_Event& event) {
             _pointer_pressed(*pos);
         }
         break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            // The window's content was lost or its surface replaced: the shown frame no
+            // longer stands.
+            request_redraw();
+            break;
+        default:
+            break;
+        }
+        break;
     case SDL_MOUSEWHEEL:
         if (state == GAME_STATES::LICENSE) {
             const long long next = static_cast<long long>(license_scroll_offset) -
@@ -283,9 +343,71 @@ void MultiSelectGame::draw() {
     }
 }
 
+void MultiSelectGame::_get_frame_key(FrameKey& key) const {
+    // Assigned in place, so that once the storage has grown no frame allocates.
+    key.state = state;
+    key.surface = screen;
+    key.surface_w = screen != nullptr ? screen->w : 0;
+    key.surface_h = screen != nullptr ? screen->h : 0;
+    key.renderer = ui_renderer.get();
+
+    const bool board = state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK;
+    const Trial* trial = board ? level_manager.get_current_trial() : nullptr;
+    if (trial != nullptr) {
+        const LevelInfo info = level_manager.get_level_info();
+        key.prompt_rect = prompt_rect;
+        key.cell_rects = cell_rects;
+        key.focus_index = keyboard_focus_index;
+        key.level_info = {info.level, info.question, info.total_questions, info.found,
+                          info.targets};
+        key.step = trial->step;
+        key.digits = trial->digits;
+        key.grouping = trial->grouping;
+        key.cell_texts.resize(trial->cells.size());
+        key.cell_found.resize(trial->cells.size());
+        for (std::size_t i = 0; i < trial->cells.size(); ++i) {
+            key.cell_texts[i] = trial->cells[i].text;
+            key.cell_found[i] = trial->cells[i].found;
+        }
+    } else {
+        key.prompt_rect.reset();
+        key.cell_rects.clear();
+        key.focus_index = 0;
+        key.level_info = {};
+        key.step = 0;
+        key.digits.clear();
+        key.grouping.clear();
+        key.cell_texts.clear();
+        key.cell_found.clear();
+    }
+    key.feedback_shown = board && feedback_timer > 0;
+    if (key.feedback_shown) {
+        key.feedback_text = feedback_text;
+        key.feedback_color = feedback_color;
+    } else {
+        key.feedback_text.clear();
+        key.feedback_color = {};
+    }
+    if (state == GAME_STATES::LEVEL_COMPLETE) {
+        key.summary_lines = summary_lines;
+    } else {
+        key.summary_lines.clear();
+    }
+    key.total_found = state == GAME_STATES::GAME_COMPLETE ? total_found : 0;
+    key.scroll_offset = state == GAME_STATES::LICENSE ? license_scroll_offset : 0;
+}
+
 void MultiSelectGame::_draw_own() {
     _refresh_screen();
     _web_content_blocks.clear();
+    if (!web_platform_) {
+        // The web overlay reads the content blocks and its capture every frame, so the web
+        // flavour always draws.
+        _get_frame_key(frame_key_);
+        if (!needs_redraw_ && frame_key_ == shown_frame_key_) {
+            return; // the window already shows exactly this frame
+        }
+    }
     fill_surface(screen, COLORS::BACKGROUND);
     if (state == GAME_STATES::MENU) {
         ui_renderer->draw_menu();
@@ -303,6 +425,11 @@ void MultiSelectGame::_draw_own() {
     }
     if (window_ != nullptr) {
         SDL_UpdateWindowSurface(window_);
+        ++presented_frames_;
+    }
+    if (!web_platform_) {
+        std::swap(frame_key_, shown_frame_key_);
+        needs_redraw_ = false;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -69,6 +70,39 @@ struct WebContentBlock {
     int h = 0;
     std::string text;
     std::vector<std::pair<std::string, StyleValue>> style; // in the order given
+};
+
+// ---- Frame key ----------------------------------------------------------------------------
+
+// Everything a desktop frame's pixels depend on. A frame whose key equals the one last
+// presented, on a window surface nothing else has spoilt, is neither painted nor presented
+// again: a still screen then costs next to nothing. Fields a state does not draw stay at
+// their defaults.
+struct FrameKey {
+    std::string state;
+    const SDL_Surface* surface = nullptr;
+    int surface_w = 0;
+    int surface_h = 0;
+    const UIRenderer* renderer = nullptr;
+    // The board.
+    std::optional<Rect> prompt_rect;
+    std::vector<Rect> cell_rects;
+    int focus_index = 0;
+    std::array<int, 5> level_info{}; // level, question, total_questions, found, targets
+    int step = 0;
+    std::vector<std::string> digits;
+    std::vector<int> grouping;
+    std::vector<std::string> cell_texts;
+    std::vector<bool> cell_found;
+    bool feedback_shown = false;
+    std::string feedback_text;
+    Color feedback_color;
+    // The completion screens and the guide.
+    std::vector<std::string> summary_lines;
+    int total_found = 0;
+    int scroll_offset = 0;
+
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
 };
 
 // ---- Board layout ---------------------------------------------------------------------------
@@ -158,6 +192,15 @@ public:
     void set_frame_wrapper(std::unique_ptr<FrameWrapper> wrapper);
     FrameWrapper* frame_wrapper() const { return frame_wrapper_.get(); }
 
+    // Frame skipping (desktop flavour only; the web flavour paints and presents every frame).
+    // The next `draw` paints and presents even if nothing it knows of has changed; for code
+    // that paints on `screen` itself, and for window events that spoil the shown frame.
+    void request_redraw() { needs_redraw_ = true; }
+    // Frames handed to the window so far.
+    std::uint64_t presented_frames() const { return presented_frames_; }
+    // The key of the frame as it would be drawn now (see FrameKey).
+    void _get_frame_key(FrameKey& key) const;
+
     // Shuts the media layer down once; later calls do nothing.
     static void shutdown_media();
 
@@ -172,6 +215,10 @@ private:
     bool web_platform_ = IS_WEB_PLATFORM;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<FrameWrapper> frame_wrapper_;
+    bool needs_redraw_ = true;
+    std::uint64_t presented_frames_ = 0;
+    FrameKey frame_key_;       // scratch for the frame being drawn; kept to reuse its storage
+    FrameKey shown_frame_key_; // the frame last presented
 };
 
 // Set by the signal handlers (SIGINT, SIGTERM, SIGHUP); the next `handle_events` then acts as

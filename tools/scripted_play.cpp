@@ -1,0 +1,859 @@
+// A deterministic random player for the game, headless on SDL's dummy video driver.
+//
+//   romika_scripted_play [--frames N]        plays N frames (default 2000), for memory checkers
+//   romika_scripted_play --soak N            plays N frames and checks the game's invariants
+//                                            after every frame, in both flavours by default
+//   romika_scripted_play --cycle --log-dir D starts and finishes sessions as fast as it can,
+//                                            until killed (or for --frames N), writing to D
+//
+// Other options: --flavour desktop|web|both, --seed S, --log-dir D, --fallback-dir D,
+// --base-dir D (where assets/fonts is looked for), --p-correct P (how often the player dials
+// the digit the number expects), --max-rss-growth-mb M (soak; 0 turns the check off).
+//
+// The player sends keys, clicks and touches anywhere (on and off the screen), wheel turns and,
+// in the web flavour, page actions through a page double, including the page's falsy answers
+// and failing calls. With probability P it dials the expected digit, so that it gets through
+// levels and reaches the level-complete and game-complete screens.
+
+#include "game.hpp"
+#include "levels.hpp"
+#include "platform_utils.hpp"
+#include "shared_session_logger.hpp"
+#include "web_dom_overlay.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#ifndef ROMIKA_SOURCE_DIR
+#define ROMIKA_SOURCE_DIR "."
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROMIKA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROMIKA_UNDER_ASAN 1
+#endif
+#endif
+
+namespace romika::tools {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 6> STATE_WORDS = {
+    GAME_STATES::MENU,          GAME_STATES::PLAYING,       GAME_STATES::FEEDBACK,
+    GAME_STATES::LEVEL_COMPLETE, GAME_STATES::GAME_COMPLETE, GAME_STATES::LICENSE};
+
+constexpr std::string_view CSV_HEADER = "game,status,started_at,ended_at,duration_seconds,language,"
+                                        "levels_cleared,correct_actions,wrong_actions,hints_used,"
+                                        "restarts,score\r\n";
+
+// Correct presses in a game played from the first level to the last.
+constexpr int FULL_GAME_PRESSES = 390;
+
+enum class Mode { play, soak, cycle };
+
+struct Options {
+    Mode mode = Mode::play;
+    long long frames = 2000;
+    std::uint64_t seed = 1;
+    std::vector<bool> flavours = {false}; // web flavour?
+    std::optional<fs::path> log_dir;
+    std::optional<fs::path> fallback_dir;
+    fs::path base_dir = ROMIKA_SOURCE_DIR;
+    double p_correct = 0.4;
+    double max_rss_growth_mb = 8.0;
+};
+
+[[noreturn]] void usage(const std::string& problem) {
+    std::fprintf(stderr, "romika_scripted_play: %s\n", problem.c_str());
+    std::fprintf(stderr, "usage: romika_scripted_play [--frames N | --soak N | --cycle] "
+                         "[--flavour desktop|web|both] [--seed S] [--log-dir D] "
+                         "[--fallback-dir D] [--base-dir D] [--p-correct P] "
+                         "[--max-rss-growth-mb M]\n");
+    std::exit(2);
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    bool flavour_given = false;
+    auto value = [&](int& i) -> std::string {
+        if (i + 1 >= argc) {
+            usage(std::string(argv[i]) + " needs a value");
+        }
+        return argv[++i];
+    };
+    auto number = [&](int& i) -> long long {
+        const std::string text = value(i);
+        char* end = nullptr;
+        const long long n = std::strtoll(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != '\0' || n < 0) {
+            usage("not a count: " + text);
+        }
+        return n;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--frames") {
+            options.frames = number(i);
+        } else if (arg == "--soak") {
+            options.mode = Mode::soak;
+            options.frames = number(i);
+        } else if (arg == "--cycle") {
+            options.mode = Mode::cycle;
+            options.frames = 0;
+        } else if (arg == "--flavour") {
+            const std::string f = value(i);
+            flavour_given = true;
+            if (f == "desktop") {
+                options.flavours = {false};
+            } else if (f == "web") {
+                options.flavours = {true};
+            } else if (f == "both") {
+                options.flavours = {false, true};
+            } else {
+                usage("unknown flavour: " + f);
+            }
+        } else if (arg == "--seed") {
+            options.seed = static_cast<std::uint64_t>(number(i));
+        } else if (arg == "--log-dir") {
+            options.log_dir = fs::path(value(i));
+        } else if (arg == "--fallback-dir") {
+            options.fallback_dir = fs::path(value(i));
+        } else if (arg == "--base-dir") {
+            options.base_dir = value(i);
+        } else if (arg == "--p-correct") {
+            options.p_correct = std::strtod(value(i).c_str(), nullptr);
+        } else if (arg == "--max-rss-growth-mb") {
+            options.max_rss_growth_mb = std::strtod(value(i).c_str(), nullptr);
+        } else {
+            usage("unknown option: " + std::string(arg));
+        }
+    }
+    if (options.mode == Mode::soak && !flavour_given) {
+        options.flavours = {false, true};
+    }
+    if (options.mode == Mode::cycle && !options.log_dir) {
+        usage("--cycle needs --log-dir");
+    }
+    return options;
+}
+
+// ---- Randomness -----------------------------------------------------------------------------
+
+class Dice {
+  public:
+    explicit Dice(std::uint64_t seed) : rng_(seed) {}
+
+    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    double real(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(rng_);
+    }
+    template <typename T, std::size_t N> const T& pick(const std::array<T, N>& items) {
+        return items[static_cast<std::size_t>(between(0, static_cast<int>(N) - 1))];
+    }
+    std::uint32_t word() { return static_cast<std::uint32_t>(rng_()); }
+
+  private:
+    std::mt19937_64 rng_;
+};
+
+// ---- A session clock that counts its readings -----------------------------------------------
+
+// Both `start` and `finish` read each clock once, and the game alternates them, so the number
+// of monotonic readings tells how many sessions have been started and finished, independently
+// of what reached the file. Time advances by one frame per frame in the soak.
+class CountingClock final : public SessionClock {
+  public:
+    explicit CountingClock(bool real_time) : real_time_(real_time) {}
+
+    std::chrono::system_clock::time_point wall_now() override {
+        if (real_time_) {
+            return std::chrono::system_clock::now();
+        }
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)) +
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(elapsed());
+    }
+    std::chrono::steady_clock::time_point monotonic_now() override {
+        ++readings_;
+        if (real_time_) {
+            return std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(elapsed()));
+    }
+
+    void advance_frame() { ++frame_; }
+    long long sessions_finished() const { return readings_ / 2; }
+    bool session_running() const { return readings_ % 2 == 1; }
+
+  private:
+    std::chrono::microseconds elapsed() const {
+        return std::chrono::microseconds(frame_ * 1'000'000 / FPS);
+    }
+
+    bool real_time_;
+    long long frame_ = 0;
+    long long readings_ = 0;
+};
+
+// ---- Invariant failures ---------------------------------------------------------------------
+
+class Failures {
+  public:
+    void add(long long frame, const std::string& what) {
+        ++count_;
+        if (count_ <= 20) {
+            std::fprintf(stderr, "frame %lld: %s\n", frame, what.c_str());
+        }
+    }
+    long long count() const { return count_; }
+
+  private:
+    long long count_ = 0;
+};
+
+// ---- The page, as a double that answers at random -------------------------------------------
+
+class RandomPage final : public PageHost {
+  public:
+    RandomPage(std::uint64_t seed, Failures& failures) : dice_(seed), failures_(failures) {}
+
+    const MultiSelectGame* game = nullptr;
+    long long frame = 0;
+    long long states_received = 0;
+
+    std::optional<CanvasMetrics> canvas_metrics() override {
+        if (dice_.chance(0.25)) {
+            return std::nullopt;
+        }
+        CanvasMetrics m;
+        m.left = field(0, 400);
+        m.top = field(0, 300);
+        m.width = field(1, 2000);
+        m.height = field(1, 1300);
+        m.clientX = field(-200, 2400);
+        m.clientY = field(-200, 1600);
+        m.viewportWidth = field(0, 2400);
+        m.viewportHeight = field(0, 1600);
+        return m;
+    }
+
+    bool has_bridge() override { return !dice_.chance(0.02); }
+
+    bool set_state(const std::string& json_text) override {
+        ++states_received;
+        check_payload_text(json_text);
+        if (dice_.chance(0.01)) {
+            throw std::runtime_error("setState failed");
+        }
+        return !dice_.chance(0.05);
+    }
+
+    std::optional<PageValue> consume_action() override {
+        if (dice_.chance(0.005)) {
+            throw std::runtime_error("consumeAction failed");
+        }
+        if (!dice_.chance(0.06)) {
+            return PageValue{JsUndefined{}};
+        }
+        static constexpr std::array<std::string_view, 12> WORDS = {
+            "start", "start", "next", "next", "menu", "menu",
+            "quit",  "",      "Start", " next", "menu\n", "\xff\xfe"};
+        switch (dice_.between(0, 9)) {
+        case 0:
+            return PageValue{JsNull{}};
+        case 1:
+            return PageValue{dice_.chance(0.5)};
+        case 2:
+            return PageValue{dice_.pick(std::array<double, 5>{
+                0.0, -0.0, 1.0, std::nan(""), std::numeric_limits<double>::infinity()})};
+        case 3:
+            return std::nullopt; // the call failed
+        default:
+            return PageValue{std::string(dice_.pick(WORDS))};
+        }
+    }
+
+    bool focus_canvas() override {
+        if (dice_.chance(0.01)) {
+            throw std::runtime_error("focusCanvas failed");
+        }
+        return true;
+    }
+
+  private:
+    std::optional<double> field(double low, double high) {
+        if (dice_.chance(0.08)) {
+            return std::nullopt;
+        }
+        if (dice_.chance(0.08)) {
+            return dice_.pick(std::array<double, 7>{0.0, -1.0, -1e9, 1e308, std::nan(""),
+                                                    std::numeric_limits<double>::infinity(),
+                                                    -std::numeric_limits<double>::infinity()});
+        }
+        return dice_.real(low, high);
+    }
+
+    // The text the page receives: one line of printable ASCII, and what it says about the
+    // menu and the header agrees with the state the game is in while it draws.
+    void check_payload_text(const std::string& text) {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte > 0x7E) {
+                failures_.add(frame, "payload holds the byte " + std::to_string(byte));
+                break;
+            }
+        }
+        if (game == nullptr) {
+            return;
+        }
+        const bool menu = game->state == GAME_STATES::MENU;
+        const bool active =
+            game->state == GAME_STATES::PLAYING || game->state == GAME_STATES::FEEDBACK;
+        const std::string expected = std::string("{\"menuVisible\": ") +
+                                     (menu ? "true" : "false") + ", \"hudVisible\": " +
+                                     (active ? "true" : "false") + ", ";
+        if (text.compare(0, expected.size(), expected) != 0) {
+            failures_.add(frame, "payload in '" + game->state + "' begins " + text.substr(0, 60));
+        }
+    }
+
+    Dice dice_;
+    Failures& failures_;
+};
+
+// ---- Input ----------------------------------------------------------------------------------
+
+void push_key(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+void push_click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = button;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
+void push_finger(float x, float y) {
+    SDL_Event event{};
+    event.type = SDL_FINGERDOWN;
+    event.tfinger.x = x;
+    event.tfinger.y = y;
+    SDL_PushEvent(&event);
+}
+
+void push_wheel(int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = y;
+    SDL_PushEvent(&event);
+}
+
+int keypad_index(std::string_view label) {
+    for (std::size_t i = 0; i < KEYPAD.size(); ++i) {
+        if (KEYPAD[i] == label) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+class Player {
+  public:
+    Player(std::uint64_t seed, double p_correct, double p_escape)
+        : dice_(seed), p_correct_(p_correct), p_escape_(p_escape) {}
+
+    // The events of one frame, pushed before the frame runs.
+    void play(const MultiSelectGame& game) {
+        if (game.state == GAME_STATES::PLAYING && dice_.chance(p_correct_)) {
+            dial_expected(game);
+            return;
+        }
+        if ((game.state == GAME_STATES::PLAYING || game.state == GAME_STATES::FEEDBACK) &&
+            dice_.chance(p_escape_)) {
+            push_key(SDLK_ESCAPE);
+            return;
+        }
+        const int roll = dice_.between(0, 99);
+        const int count = roll < 40 ? 0 : roll < 85 ? 1 : dice_.between(2, 3);
+        for (int i = 0; i < count; ++i) {
+            random_event(game);
+        }
+    }
+
+    // Starts a game, presses a few keys, leaves it: one session row per frame.
+    void cycle(const MultiSelectGame& game) {
+        push_key(SDLK_SPACE);
+        const int presses = dice_.between(0, 2);
+        for (int i = 0; i < presses && !game.cell_rects.empty(); ++i) {
+            const Rect& cell = game.cell_rects[static_cast<std::size_t>(
+                dice_.between(0, static_cast<int>(game.cell_rects.size()) - 1))];
+            push_click(cell.centerx(), cell.centery());
+        }
+        push_key(SDLK_ESCAPE);
+    }
+
+  private:
+    void dial_expected(const MultiSelectGame& game) {
+        const Trial* trial = game.level_manager.get_current_trial();
+        if (trial == nullptr || trial->step < 0 ||
+            static_cast<std::size_t>(trial->step) >= trial->digits.size()) {
+            return;
+        }
+        const int index = keypad_index(trial->digits[static_cast<std::size_t>(trial->step)]);
+        if (index < 0 || static_cast<std::size_t>(index) >= game.cell_rects.size()) {
+            return;
+        }
+        const Rect& cell = game.cell_rects[static_cast<std::size_t>(index)];
+        const int x = cell.x + dice_.between(0, std::max(0, cell.w - 1));
+        const int y = cell.y + dice_.between(0, std::max(0, cell.h - 1));
+        if (!game.is_web_platform() && game.screen != nullptr && dice_.chance(0.25)) {
+            push_finger((static_cast<float>(x) + 0.5f) / static_cast<float>(game.screen->w),
+                        (static_cast<float>(y) + 0.5f) / static_cast<float>(game.screen->h));
+        } else {
+            push_click(x, y);
+        }
+    }
+
+    void random_event(const MultiSelectGame& game) {
+        static constexpr std::array<SDL_Keycode, 16> KEYS = {
+            SDLK_SPACE, SDLK_RETURN, SDLK_i,    SDLK_LEFT,     SDLK_RIGHT, SDLK_UP,
+            SDLK_DOWN,  SDLK_LEFT,   SDLK_DOWN, SDLK_KP_ENTER, SDLK_0,     SDLK_5,
+            SDLK_a,     SDLK_TAB,    SDLK_KP_5, SDLK_BACKSPACE};
+        const int kind = dice_.between(0, 99);
+        if (kind < 40) {
+            push_key(dice_.chance(0.97) ? dice_.pick(KEYS) : static_cast<SDL_Keycode>(dice_.word()));
+        } else if (kind < 72) {
+            const int w = game.screen != nullptr ? game.screen->w : 1440;
+            const int h = game.screen != nullptr ? game.screen->h : 900;
+            const Uint8 button = dice_.chance(0.85) ? SDL_BUTTON_LEFT
+                                                    : static_cast<Uint8>(dice_.between(2, 5));
+            if (dice_.chance(0.03)) {
+                push_click(dice_.chance(0.5) ? std::numeric_limits<int>::min()
+                                             : std::numeric_limits<int>::max(),
+                           dice_.between(-5, h + 5), button);
+            } else {
+                push_click(dice_.between(-60, w + 60), dice_.between(-60, h + 60), button);
+            }
+        } else if (kind < 82) {
+            if (dice_.chance(0.05)) {
+                push_finger(std::nanf(""), std::numeric_limits<float>::infinity());
+            } else {
+                push_finger(static_cast<float>(dice_.real(-0.3, 1.3)),
+                            static_cast<float>(dice_.real(-0.3, 1.3)));
+            }
+        } else {
+            if (dice_.chance(0.03)) {
+                push_wheel(dice_.chance(0.5) ? std::numeric_limits<int>::min()
+                                             : std::numeric_limits<int>::max());
+            } else {
+                push_wheel(dice_.between(-6, 6));
+            }
+        }
+    }
+
+    Dice dice_;
+    double p_correct_;
+    double p_escape_;
+};
+
+// ---- The session file -----------------------------------------------------------------------
+
+struct FileSummary {
+    bool readable = false;
+    long long rows = 0;
+    long long completed = 0;
+    std::vector<std::string> problems;
+};
+
+std::vector<std::string> split_commas(std::string_view row) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = row.find(',', start);
+        fields.emplace_back(row.substr(start, comma - start));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    return fields;
+}
+
+bool is_count(const std::string& text) {
+    return !text.empty() && text.size() < 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_stamp(const std::string& text) {
+    static constexpr std::string_view FORM = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != FORM.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < FORM.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (FORM[i] == 'd' ? !digit : text[i] != FORM[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The header and whole rows of twelve fields, each ended by CR LF; the values this game
+// writes (none of which needs quotes).
+FileSummary read_session_file(const fs::path& path) {
+    FileSummary summary;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return summary;
+    }
+    summary.readable = true;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    if (text.compare(0, CSV_HEADER.size(), CSV_HEADER) != 0) {
+        summary.problems.push_back("the file does not begin with the header row");
+        return summary;
+    }
+    std::size_t pos = CSV_HEADER.size();
+    while (pos < text.size()) {
+        const std::size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) {
+            summary.problems.push_back("a row without its CR LF at byte " + std::to_string(pos));
+            break;
+        }
+        const std::string row = text.substr(pos, end - pos);
+        pos = end + 2;
+        ++summary.rows;
+        const std::vector<std::string> f = split_commas(row);
+        const auto bad = [&](const std::string& why) {
+            summary.problems.push_back("row " + std::to_string(summary.rows) + " (" + row +
+                                       "): " + why);
+        };
+        if (f.size() != 12) {
+            bad(std::to_string(f.size()) + " fields");
+            continue;
+        }
+        if (f[0] != Game::SESSION_NAME) {
+            bad("game");
+        }
+        if (f[1] != "completed" && f[1] != "stopped") {
+            bad("status");
+        }
+        if (!is_stamp(f[2]) || !is_stamp(f[3]) || f[3] < f[2]) {
+            bad("time stamps");
+        }
+        if (!is_count(f[4]) || f[5] != "ko" || f[6] != "0" || f[9] != "0" || f[10] != "0") {
+            bad("duration, language or the unused counters");
+        }
+        if (!is_count(f[7]) || !is_count(f[8]) || f[11] != f[7]) {
+            bad("correct_actions, wrong_actions or score");
+        }
+        if (f[1] == "completed") {
+            ++summary.completed;
+            if (f[7] != std::to_string(FULL_GAME_PRESSES)) {
+                bad("a completed game with " + f[7] + " correct presses");
+            }
+        }
+    }
+    return summary;
+}
+
+// ---- Memory ---------------------------------------------------------------------------------
+
+double resident_mb() {
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    if (!(statm >> size >> resident)) {
+        return 0.0;
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+// ---- Running the game -----------------------------------------------------------------------
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() /
+                ("romika-play-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+struct RunResult {
+    long long frames = 0;
+    long long sessions = 0;
+    long long rows = 0;
+    long long completed = 0;
+    std::map<std::string, long long> frames_in_state;
+    long long page_states = 0;
+    double rss_warm_mb = 0;
+    double rss_end_mb = 0;
+    double rss_max_mb = 0;
+    double seconds = 0;
+};
+
+RunResult run_flavour(const Options& options, bool web, Failures& failures) {
+    TempFolder temp;
+    const fs::path log_dir = options.log_dir.value_or(temp.path() / "session_logs");
+    const fs::path fallback_dir = options.fallback_dir.value_or(temp.path() / "fallback");
+    const bool soak = options.mode == Mode::soak;
+    const bool cycle = options.mode == Mode::cycle;
+
+    CountingClock clock(/*real_time=*/cycle);
+    EngineOptions engine;
+    engine.settings = Settings::for_screen(1440, 900);
+    engine.web_platform = web;
+    engine.seed = static_cast<std::uint32_t>(options.seed);
+    engine.log_dir = log_dir;
+    engine.fallback_log_dir = fallback_dir;
+    engine.clock = &clock;
+    engine.fonts = FontLookup{options.base_dir, get_font_name(), find_system_font_fontconfig};
+
+    std::shared_ptr<RandomPage> page;
+    if (web) {
+        page = std::make_shared<RandomPage>(options.seed * 7919 + 1, failures);
+        set_page_host(page);
+    }
+
+    RunResult result;
+    const auto began = std::chrono::steady_clock::now();
+    {
+        Game game(engine);
+        if (web) {
+            apply_web_dom_overlay(game);
+            page->game = &game;
+        }
+        long long rows_written = 0;
+        game.session_logger->on_row_written = [&rows_written](const fs::path&) {
+            ++rows_written;
+        };
+
+        // A soak game must get through whole games now and then, so Escape is rare there.
+        Player player(options.seed, options.p_correct, soak ? 1.0 / 12000 : 1.0 / 800);
+        const fs::path csv = game.session_logger->csv_path();
+        std::uintmax_t csv_size = 0;
+        FileSummary file;
+        std::string previous_state = game.state;
+
+        for (long long frame = 1; options.frames == 0 || frame <= options.frames; ++frame) {
+            if (page) {
+                page->frame = frame;
+            }
+            if (cycle) {
+                player.cycle(game);
+            } else {
+                player.play(game);
+            }
+            game.handle_events();
+            game.update();
+            game.draw();
+            clock.advance_frame();
+            result.frames = frame;
+            ++result.frames_in_state[game.state];
+
+            if (!soak) {
+                continue;
+            }
+            // The state machine.
+            if (std::find(STATE_WORDS.begin(), STATE_WORDS.end(), game.state) ==
+                STATE_WORDS.end()) {
+                failures.add(frame, "state '" + game.state + "' is none of the six");
+            }
+            if (game.state == GAME_STATES::GAME_COMPLETE &&
+                previous_state != GAME_STATES::GAME_COMPLETE) {
+                ++result.completed;
+            }
+            previous_state = game.state;
+            if (!game.cell_rects.empty() &&
+                (game.keyboard_focus_index < 0 ||
+                 game.keyboard_focus_index >= static_cast<int>(game.cell_rects.size()))) {
+                failures.add(frame, "focus " + std::to_string(game.keyboard_focus_index) +
+                                        " outside the " + std::to_string(game.cell_rects.size()) +
+                                        " cells");
+            }
+            const LevelInfo info = game.level_manager.get_level_info();
+            if (info.found > info.targets || info.found < 0) {
+                failures.add(frame, "found " + std::to_string(info.found) + " of " +
+                                        std::to_string(info.targets) + " targets");
+            }
+            if (game.level_manager.current_level < 0 ||
+                game.level_manager.current_level >= TOTAL_LEVELS) {
+                failures.add(frame, "level index " +
+                                        std::to_string(game.level_manager.current_level));
+            }
+            if (game.license_scroll_offset < 0) {
+                failures.add(frame, "negative guide scroll offset");
+            }
+            // Sessions and rows.
+            if (clock.session_running() != game.session_active) {
+                failures.add(frame, "the logger and the game disagree on a running session");
+            }
+            std::error_code ec;
+            const std::uintmax_t size = fs::exists(csv, ec) ? fs::file_size(csv, ec) : 0;
+            if (size != csv_size) {
+                csv_size = size;
+                file = read_session_file(csv);
+                for (const std::string& problem : file.problems) {
+                    failures.add(frame, problem);
+                }
+            }
+            if (file.rows != clock.sessions_finished() || rows_written != file.rows) {
+                failures.add(frame, std::to_string(clock.sessions_finished()) +
+                                        " sessions finished, " + std::to_string(file.rows) +
+                                        " rows in the file, " + std::to_string(rows_written) +
+                                        " reported written");
+            }
+            if (file.completed != result.completed) {
+                failures.add(frame, std::to_string(result.completed) + " games completed, " +
+                                        std::to_string(file.completed) + " completed rows");
+            }
+            // Memory, sampled.
+            if (frame % 1000 == 0) {
+                const double rss = resident_mb();
+                result.rss_max_mb = std::max(result.rss_max_mb, rss);
+                if (frame == std::max<long long>(1000, options.frames / 10 / 1000 * 1000)) {
+                    result.rss_warm_mb = rss;
+                }
+            }
+        }
+
+        // As the entry point does on the way out.
+        game._finish_session("stopped");
+        result.sessions = clock.sessions_finished();
+        const FileSummary final_file = read_session_file(csv);
+        result.rows = final_file.rows;
+        if (soak) {
+            for (const std::string& problem : final_file.problems) {
+                failures.add(result.frames, problem);
+            }
+            if (final_file.rows != result.sessions) {
+                failures.add(result.frames, "at the end " + std::to_string(result.sessions) +
+                                                " sessions but " +
+                                                std::to_string(final_file.rows) + " rows");
+            }
+            std::error_code ec;
+            if (fs::exists(fallback_dir, ec) && !fs::is_empty(fallback_dir, ec)) {
+                failures.add(result.frames, "rows went to the fallback folder");
+            }
+        }
+        if (page) {
+            result.page_states = page->states_received;
+            page->game = nullptr;
+        }
+    }
+    if (web) {
+        set_page_host(nullptr);
+    }
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    result.rss_end_mb = resident_mb();
+    result.rss_max_mb = std::max(result.rss_max_mb, result.rss_end_mb);
+    return result;
+}
+
+int run(const Options& options) {
+    Failures failures;
+    for (const bool web : options.flavours) {
+        const RunResult r = run_flavour(options, web, failures);
+        const char* flavour = web ? "web" : "desktop";
+        if (options.mode != Mode::soak) {
+            std::printf("%s: %lld frames, %lld sessions, %lld rows\n", flavour, r.frames,
+                        r.sessions, r.rows);
+            continue;
+        }
+        std::printf("soak %s: %lld frames in %.1f s; frames per state:", flavour, r.frames,
+                    r.seconds);
+        for (const std::string_view word : STATE_WORDS) {
+            const auto found = r.frames_in_state.find(std::string(word));
+            const long long n = found != r.frames_in_state.end() ? found->second : 0;
+            std::printf(" %s=%lld", std::string(word).c_str(), n);
+            if (n == 0) {
+                failures.add(r.frames, "the player never reached '" + std::string(word) + "'");
+            }
+        }
+        std::printf("\n  sessions %lld (games completed %lld), rows %lld, rows lost %lld",
+                    r.sessions, r.completed, r.rows, r.sessions - r.rows);
+        if (web) {
+            std::printf(", payloads handed to the page %lld", r.page_states);
+        }
+        std::printf("\n  resident memory %.1f MB after warm-up, %.1f MB at the end, %.1f MB max\n",
+                    r.rss_warm_mb, r.rss_end_mb, r.rss_max_mb);
+#ifndef ROMIKA_UNDER_ASAN
+        // AddressSanitizer's quarantine grows on its own; the check means nothing there.
+        const double growth = r.rss_max_mb - r.rss_warm_mb;
+        if (options.max_rss_growth_mb > 0 && r.rss_warm_mb > 0 &&
+            growth > options.max_rss_growth_mb) {
+            failures.add(r.frames, "resident memory grew by " + std::to_string(growth) +
+                                       " MB after warm-up");
+        }
+#endif
+        std::fflush(stdout);
+    }
+    if (failures.count() > 0) {
+        std::fprintf(stderr, "%lld invariant failures\n", failures.count());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace romika::tools
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const romika::tools::Options options = romika::tools::parse_options(argc, argv);
+    int status = 1;
+    try {
+        status = romika::tools::run(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "romika_scripted_play: %s\n", error.what());
+        status = 1;
+    }
+    romika::MultiSelectGame::shutdown_media();
+    return status;
+}
