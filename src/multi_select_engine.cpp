@@ -424,7 +424,11 @@ void MultiSelectGame::_draw_own() {
         ui_renderer->draw_license(license_scroll_offset);
     }
     if (window_ != nullptr) {
-        SDL_UpdateWindowSurface(window_);
+        if (present_frame) {
+            present_frame(window_, screen);
+        } else {
+            SDL_UpdateWindowSurface(window_);
+        }
         ++presented_frames_;
     }
     if (!web_platform_) {

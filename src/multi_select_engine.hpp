@@ -191,6 +191,9 @@ public:
     SDL_Window* window() const { return window_; }
     void set_frame_wrapper(std::unique_ptr<FrameWrapper> wrapper);
     FrameWrapper* frame_wrapper() const { return frame_wrapper_.get(); }
+    // Hands the drawn frame to the window; unset, SDL_UpdateWindowSurface. The web build sets
+    // it to leave out frames whose pixels did not change.
+    std::function<void(SDL_Window* window, SDL_Surface* screen)> present_frame;
 
     // Frame skipping (desktop flavour only; the web flavour paints and presents every frame).
     // The next `draw` paints and presents even if nothing it knows of has changed; for code

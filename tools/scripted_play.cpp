@@ -404,6 +404,16 @@ class Player {
             push_key(SDLK_ESCAPE);
             return;
         }
+        // The guide is reached only from the menu, which a single press leaves, so the player
+        // asks for it often there; on the guide it mostly turns the wheel.
+        if (game.state == GAME_STATES::MENU && dice_.chance(0.3)) {
+            push_key(SDLK_i);
+            return;
+        }
+        if (game.state == GAME_STATES::LICENSE && dice_.chance(0.6)) {
+            push_wheel(dice_.between(-4, 6));
+            return;
+        }
         const int roll = dice_.between(0, 99);
         const int count = roll < 40 ? 0 : roll < 85 ? 1 : dice_.between(2, 3);
         for (int i = 0; i < count; ++i) {
@@ -752,13 +762,17 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
                 failures.add(frame, std::to_string(result.completed) + " games completed, " +
                                         std::to_string(file.completed) + " completed rows");
             }
-            // Memory, sampled.
-            if (frame % 1000 == 0) {
+            // Memory, sampled; the first tenth of the run is the warm-up (font caches fill).
+            if (frame % 500 == 0 || frame == options.frames) {
                 const double rss = resident_mb();
-                result.rss_max_mb = std::max(result.rss_max_mb, rss);
-                if (frame == std::max<long long>(1000, options.frames / 10 / 1000 * 1000)) {
-                    result.rss_warm_mb = rss;
+                if (frame >= options.frames / 10) {
+                    if (result.rss_warm_mb == 0) {
+                        result.rss_warm_mb = rss;
+                    }
+                    result.rss_max_mb = std::max(result.rss_max_mb, rss);
                 }
+                result.rss_end_mb = rss;
+                if (std::getenv("TRACE_RSS")) std::fprintf(stderr, "%lld %s %.1f\n", frame, game.state.c_str(), rss);
             }
         }
 
@@ -791,8 +805,6 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
     }
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    result.rss_end_mb = resident_mb();
-    result.rss_max_mb = std::max(result.rss_max_mb, result.rss_end_mb);
     return result;
 }
 

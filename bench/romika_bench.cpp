@@ -1,0 +1,500 @@
+// What the desktop game costs per frame at 1440 x 900, measured against one fill of the whole
+// surface, plus a press, the start-up and appending a session row to a long file.
+//
+//   romika_bench [benchmark flags]     the benchmarks, then one ratio line per frame benchmark
+//   romika_bench --smoke               every benchmark once, only to show the program still runs
+//   romika_bench --memory-check [--frames N]
+//                                      N frames (10000) of scripted play; resident memory at
+//                                      N/10 and N frames; fails above 64 MB or on growth
+//   romika_bench --digests             a digest of every screen's pixels, to compare before
+//                                      and after a change to the drawing code
+//
+// SDL_VIDEODRIVER defaults to "offscreen".
+#include "raster.hpp"
+#include "scenes.hpp"
+#include "shared_session_logger.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <new>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// ---- Counting allocations -------------------------------------------------------------------
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+
+// Out of line, so that the compiler does not pair the inlined malloc and free of the
+// replacement operators and warn about a mismatch.
+[[gnu::noinline]] void* acquire(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+} // namespace
+
+void* operator new(std::size_t size) { return acquire(size); }
+void* operator new[](std::size_t size) { return acquire(size); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+
+namespace romika::bench {
+namespace {
+
+constexpr int WIDTH = 1440;
+constexpr int HEIGHT = 900;
+
+std::uint64_t allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
+// ---- Games kept for the frame benchmarks ----------------------------------------------------
+
+struct LiveGame {
+    ScratchDir dir;
+    std::unique_ptr<Game> game;
+};
+
+std::map<std::string, std::unique_ptr<LiveGame>>& live_games() {
+    static std::map<std::string, std::unique_ptr<LiveGame>> games;
+    return games;
+}
+
+const Scene& scene_named(const std::string& name) {
+    static const std::vector<Scene> scenes = frame_scenes();
+    for (const Scene& scene : scenes) {
+        if (scene.name == name) {
+            return scene;
+        }
+    }
+    std::fprintf(stderr, "romika_bench: no scene %s\n", name.c_str());
+    std::abort();
+}
+
+// A game showing `name`, reached by play once and then kept.
+Game& game_in(const std::string& name) {
+    auto& games = live_games();
+    auto found = games.find(name);
+    if (found == games.end()) {
+        auto live = std::make_unique<LiveGame>();
+        drain_events();
+        live->game = std::make_unique<Game>(bench_options(live->dir.path(), WIDTH, HEIGHT));
+        scene_named(name).reach(*live->game);
+        found = games.emplace(name, std::move(live)).first;
+    }
+    return *found->second->game;
+}
+
+void report_allocations(benchmark::State& state, std::uint64_t before) {
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        iterations > 0 ? static_cast<double>(allocations() - before) / iterations : 0.0;
+}
+
+// ---- Benchmarks -----------------------------------------------------------------------------
+
+void BM_clear(benchmark::State& state) {
+    Game& game = game_in("menu");
+    for (auto _ : state) {
+        fill_surface(game.screen, COLORS::BACKGROUND);
+        benchmark::ClobberMemory();
+    }
+    game.request_redraw(); // the fills spoilt the shown frame
+}
+BENCHMARK(BM_clear)->Unit(benchmark::kMicrosecond);
+
+// One whole draw of a screen, painted and presented: the shown frame is declared spoilt first,
+// so that the frame skip does not turn this into the cost of an unchanged frame.
+void BM_frame(benchmark::State& state, const char* scene) {
+    Game& game = game_in(scene);
+    const std::uint64_t before = allocations();
+    for (auto _ : state) {
+        game.request_redraw();
+        game.draw();
+        benchmark::ClobberMemory();
+    }
+    report_allocations(state, before);
+}
+BENCHMARK_CAPTURE(BM_frame, menu, "menu")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_frame, board, "board")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_frame, board_feedback, "board_feedback")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_frame, level_complete, "level_complete")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_frame, game_complete, "game_complete")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_frame, guide, "guide")->Unit(benchmark::kMicrosecond);
+
+// A frame identical to the one shown, as the loop meets it 60 times a second on a still screen.
+void BM_frame_unchanged(benchmark::State& state, const char* scene) {
+    Game& game = game_in(scene);
+    game.draw();
+    const std::uint64_t before = allocations();
+    for (auto _ : state) {
+        game.draw();
+        benchmark::ClobberMemory();
+    }
+    report_allocations(state, before);
+}
+BENCHMARK_CAPTURE(BM_frame_unchanged, board, "board")->Unit(benchmark::kMicrosecond);
+
+// One pointer press on a keypad cell handled, then the frame's update. "*" is always a wrong
+// key, so every press finds the game in the same state.
+void BM_press(benchmark::State& state) {
+    ScratchDir dir;
+    drain_events();
+    Game game(bench_options(dir.path(), WIDTH, HEIGHT));
+    reach_board(game);
+    const Point star = cell_centre(game, cell_of("*"));
+    const std::uint64_t before = allocations();
+    for (auto _ : state) {
+        push_click(star);
+        game.handle_events();
+        game.update();
+    }
+    report_allocations(state, before);
+    state.counters["wrong"] = game.level_manager.misses;
+}
+BENCHMARK(BM_press)->Unit(benchmark::kMicrosecond);
+
+// Constructing the game (window, fonts, managers) up to its first drawn frame.
+void BM_startup(benchmark::State& state) {
+    ScratchDir dir;
+    const EngineOptions options = bench_options(dir.path(), WIDTH, HEIGHT);
+    for (auto _ : state) {
+        auto game = std::make_unique<Game>(options);
+        frame(*game);
+        state.PauseTiming();
+        game.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_startup)->Unit(benchmark::kMillisecond);
+
+class FixedSessionClock final : public SessionClock {
+  public:
+    std::chrono::system_clock::time_point wall_now() override {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1767225600));
+    }
+    std::chrono::steady_clock::time_point monotonic_now() override {
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(1000));
+    }
+};
+
+// One finished session appended to a file that already holds `rows` rows.
+void BM_log_append(benchmark::State& state) {
+    ScratchDir dir;
+    FixedSessionClock clock;
+    SessionLogger logger("orvel_73_romika", dir.path(), std::nullopt, clock);
+    {
+        std::string text = csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(),
+                                                            SESSION_COLUMNS.end()));
+        const std::string row = csv_row({"orvel_73_romika", "completed", "2026-01-01T09:00:00",
+                                         "2026-01-01T09:12:34", "754", "ko", "0", "390", "17",
+                                         "0", "0", "390"});
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            text += row;
+        }
+        std::ofstream(logger.csv_path(), std::ios::binary) << text;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        logger.start("ko");
+        logger.increment("correct_actions", 12);
+        logger.set_metric("score", 12);
+        state.ResumeTiming();
+        logger.finish("stopped");
+    }
+    state.counters["file_kb"] =
+        static_cast<double>(std::filesystem::file_size(logger.csv_path())) / 1024.0;
+    if (!logger.unwritten_rows().empty()) {
+        state.SkipWithError("rows could not be written");
+    }
+}
+BENCHMARK(BM_log_append)->ArgName("rows")->Arg(10)->Arg(10000)->Arg(100000)->Unit(
+    benchmark::kMicrosecond);
+
+// ---- The ratio lines ------------------------------------------------------------------------
+
+// Prints as usual and keeps each benchmark's real time per iteration for the summary.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0) {
+                continue;
+            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            if (median || !medians_.contains(name)) {
+                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                if (median) {
+                    medians_.insert(name);
+                    // An aggregate's accumulated time is already per iteration.
+                    seconds_[name] = run.real_accumulated_time;
+                }
+            }
+        }
+    }
+
+    std::optional<double> seconds(const std::string& name) const {
+        const auto found = seconds_.find(name);
+        return found == seconds_.end() ? std::nullopt : std::optional<double>(found->second);
+    }
+
+  private:
+    std::map<std::string, double> seconds_;
+    std::set<std::string> medians_;
+};
+
+struct FrameTarget {
+    const char* name;
+    double limit; // times BM_clear
+};
+
+constexpr FrameTarget FRAME_TARGETS[] = {
+    {"BM_frame/menu", 2.0},           {"BM_frame/board", 2.0},
+    {"BM_frame/board_feedback", 2.0}, {"BM_frame/level_complete", 3.0},
+    {"BM_frame/game_complete", 3.0},  {"BM_frame/guide", 2.0},
+};
+
+// Returns the number of figures over their target.
+int print_summary(const RatioReporter& reporter) {
+    int over = 0;
+    std::printf("\n");
+    const auto small = reporter.seconds("BM_log_append/rows:10");
+    const auto large = reporter.seconds("BM_log_append/rows:100000");
+    if (small && large && *small > 0) {
+        const double ratio = *large / *small;
+        const bool ok = ratio <= 1.5;
+        over += ok ? 0 : 1;
+        std::printf("BM_log_append/rows:100000 %8.3f ms = %.2fx BM_log_append/rows:10 "
+                    "(limit 1.5x) %s\n",
+                    *large * 1e3, ratio, ok ? "ok" : "OVER");
+    }
+    const auto clear = reporter.seconds("BM_clear");
+    if (!clear || *clear <= 0) {
+        return over;
+    }
+    std::printf("BM_clear %8.3f ms\n", *clear * 1e3);
+    for (const FrameTarget& target : FRAME_TARGETS) {
+        const auto time = reporter.seconds(target.name);
+        if (!time) {
+            continue;
+        }
+        const double ratio = *time / *clear;
+        const bool ok = ratio <= target.limit;
+        over += ok ? 0 : 1;
+        std::printf("%-24s %8.3f ms = %.2fx BM_clear (limit %.1fx) %s\n", target.name,
+                    *time * 1e3, ratio, target.limit, ok ? "ok" : "OVER");
+    }
+    return over;
+}
+
+// ---- Memory ---------------------------------------------------------------------------------
+
+struct Resident {
+    long peak_kb = -1; // VmHWM
+    long now_kb = -1;  // VmRSS
+};
+
+Resident resident() {
+    Resident r;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            r.peak_kb = std::strtol(line.c_str() + 6, nullptr, 10);
+        } else if (line.rfind("VmRSS:", 0) == 0) {
+            r.now_kb = std::strtol(line.c_str() + 6, nullptr, 10);
+        }
+    }
+    return r;
+}
+
+// The input of one frame of a scripted game: every level in order, each digit four frames
+// apart with a wrong key and a focus move now and then, the guide between games.
+class ScriptedPlayer {
+  public:
+    void before_frame(Game& game) {
+        ++frame_;
+        if (game.state != last_state_) {
+            last_state_ = game.state;
+            in_state_ = 0;
+        }
+        ++in_state_;
+        const std::string& s = game.state;
+        if (s == GAME_STATES::MENU) {
+            if (in_state_ == 20) {
+                push_key(guide_next_ ? SDLK_i : SDLK_SPACE);
+                guide_next_ = !guide_next_;
+            }
+        } else if (s == GAME_STATES::LICENSE) {
+            if (in_state_ == 5) {
+                push_wheel(-3);
+            } else if (in_state_ == 10) {
+                push_wheel(1);
+            } else if (in_state_ == 20) {
+                push_key(SDLK_ESCAPE);
+            }
+        } else if (s == GAME_STATES::PLAYING) {
+            if (frame_ % 4 != 0) {
+                return;
+            }
+            const int beat = frame_ / 4;
+            if (beat % 7 == 0) {
+                push_click(cell_centre(game, cell_of("*")));
+            } else if (beat % 5 == 0) {
+                static constexpr SDL_Keycode ARROWS[] = {SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT, SDLK_UP};
+                push_key(ARROWS[(beat / 5) % 4]);
+            } else {
+                push_click(cell_centre(game, next_digit_cell(game)));
+            }
+        } else if (s == GAME_STATES::LEVEL_COMPLETE || s == GAME_STATES::GAME_COMPLETE) {
+            if (in_state_ == 15) {
+                push_key(SDLK_SPACE);
+            }
+        }
+    }
+
+  private:
+    int frame_ = 0;
+    int in_state_ = 0;
+    std::string last_state_;
+    bool guide_next_ = false;
+};
+
+int memory_check(int total_frames) {
+    constexpr long LIMIT_KB = 64 * 1024;
+    ScratchDir dir;
+    drain_events();
+    Resident early;
+    int levels_seen = 0;
+    int games_completed = 0;
+    {
+        Game game(bench_options(dir.path(), WIDTH, HEIGHT));
+        ScriptedPlayer player;
+        const int early_frame = std::max(1, total_frames / 10);
+        std::string previous;
+        for (int n = 1; n <= total_frames; ++n) {
+            player.before_frame(game);
+            frame(game);
+            if (game.state == GAME_STATES::LEVEL_COMPLETE && previous != game.state) {
+                ++levels_seen;
+            }
+            if (game.state == GAME_STATES::GAME_COMPLETE && previous != game.state) {
+                ++games_completed;
+            }
+            previous = game.state;
+            if (n == early_frame) {
+                early = resident();
+            }
+        }
+        const Resident late = resident();
+        const long growth = late.now_kb - early.now_kb;
+        const bool peak_ok = late.peak_kb >= 0 && late.peak_kb <= LIMIT_KB;
+        const bool growth_ok = late.peak_kb == early.peak_kb || growth <= 0;
+        std::printf("memory: frame %d: VmHWM %ld kB, VmRSS %ld kB\n", early_frame, early.peak_kb,
+                    early.now_kb);
+        std::printf("memory: frame %d: VmHWM %ld kB, VmRSS %ld kB\n", total_frames, late.peak_kb,
+                    late.now_kb);
+        std::printf("memory: %d level-complete screens, %d completed games, %llu frames "
+                    "presented\n",
+                    levels_seen, games_completed,
+                    static_cast<unsigned long long>(game.presented_frames()));
+        std::printf("memory: peak %.1f MB (limit 64 MB) %s; VmRSS change from frame %d to %d: "
+                    "%+ld kB, peak change %+ld kB %s\n",
+                    static_cast<double>(late.peak_kb) / 1024.0, peak_ok ? "ok" : "OVER",
+                    early_frame, total_frames, growth, late.peak_kb - early.peak_kb,
+                    growth_ok ? "ok" : "GROWS");
+        return peak_ok && growth_ok ? 0 : 1;
+    }
+}
+
+// ---- Digests --------------------------------------------------------------------------------
+
+int print_digests() {
+    ScratchDir dir;
+    for (auto [w, h] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
+        for (const Scene& scene : digest_scenes()) {
+            drain_events();
+            Game game(bench_options(dir.path(), w, h));
+            scene.reach(game);
+            game.request_redraw();
+            game.draw();
+            std::printf("%dx%d %-20s %016llx %s\n", w, h, scene.name.c_str(),
+                        static_cast<unsigned long long>(surface_digest(game.screen)),
+                        game.state.c_str());
+        }
+    }
+    return 0;
+}
+
+} // namespace
+} // namespace romika::bench
+
+int main(int argc, char** argv) {
+    using namespace romika::bench;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    std::vector<char*> args(argv, argv + argc);
+    bool smoke = false;
+    std::optional<int> memory_frames;
+    bool digests = false;
+    for (auto it = args.begin() + 1; it != args.end();) {
+        if (std::strcmp(*it, "--smoke") == 0) {
+            smoke = true;
+            it = args.erase(it);
+        } else if (std::strcmp(*it, "--memory-check") == 0) {
+            memory_frames = memory_frames.value_or(10000);
+            it = args.erase(it);
+        } else if (std::strcmp(*it, "--frames") == 0 && it + 1 != args.end()) {
+            memory_frames = std::max(10, std::atoi(*(it + 1)));
+            it = args.erase(it, it + 2);
+        } else if (std::strcmp(*it, "--digests") == 0) {
+            digests = true;
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    int status = 0;
+    if (memory_frames) {
+        status = memory_check(*memory_frames);
+    } else if (digests) {
+        status = print_digests();
+    } else {
+        static char min_time[] = "--benchmark_min_time=0.000001";
+        if (smoke) {
+            args.push_back(min_time);
+        }
+        int count = static_cast<int>(args.size());
+        benchmark::Initialize(&count, args.data());
+        if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+            return 2;
+        }
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        print_summary(reporter);
+        benchmark::Shutdown();
+    }
+    live_games().clear();
+    romika::MultiSelectGame::shutdown_media();
+    return status;
+}
