@@ -135,8 +135,8 @@ bool ShownFrame::changed(const SDL_Surface* surface) {
 // The session file lives in the browser's IndexedDB, mounted at `dir`. Loading it is
 // asynchronous; the game starts only once it has finished, so that earlier rows are kept.
 EM_JS(void, romika_js_mount_storage, (const char* dir), {
-    var storage = {state : 'loading', busy : false, again : false};
-    Module['romikaStorage'] = storage;
+    var storage = {state : "loading", busy : false, again : false};
+    Module["romikaStorage"] = storage;
     try {
         var path = UTF8ToString(dir);
         try {
@@ -145,27 +145,27 @@ EM_JS(void, romika_js_mount_storage, (const char* dir), {
             // already there
         }
         FS.mount(IDBFS, {}, path);
-        FS.syncfs(true, function(err) { storage.state = err ? 'failed' : 'ready'; });
+        FS.syncfs(true, function(err) { storage.state = err ? "failed" : "ready"; });
     } catch (e) {
-        storage.state = 'failed';
+        storage.state = "failed";
     }
 });
 
 // 0 while loading, 1 once loaded, 2 when there is no usable storage.
 EM_JS(int, romika_js_storage_state, (), {
-    var storage = Module['romikaStorage'];
+    var storage = Module["romikaStorage"];
     if (!storage) {
         return 2;
     }
-    return storage.state == 'loading' ? 0 : (storage.state == 'ready' ? 1 : 2);
+    return storage.state == "loading" ? 0 : (storage.state == "ready" ? 1 : 2);
 });
 
 // Writes the file system back to IndexedDB. Only after a successful load: persisting what
 // failed to load would wipe the stored rows. One write at a time; a request that comes while
 // one runs is made once it has finished.
 EM_JS(void, romika_js_persist_storage, (), {
-    var storage = Module['romikaStorage'];
-    if (!storage || storage.state != 'ready') {
+    var storage = Module["romikaStorage"];
+    if (!storage || storage.state != "ready") {
         return;
     }
     if (storage.busy) {

@@ -92,6 +92,13 @@ MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
         throw std::runtime_error(sdl_failure("cannot open the game window"));
     }
     SDL_SetWindowTitle(window_, config.CAPTION.c_str());
+    if (!IS_WEB_PLATFORM) {
+        // Every pixel is drawn in software; presenting through an OpenGL texture would only
+        // add a GL stack, its threads and its memory (and, without a GPU, a software
+        // rasteriser costing several ms per frame). SDL_FRAMEBUFFER_ACCELERATION in the
+        // environment still decides.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
     screen = SDL_GetWindowSurface(window_);
     if (screen == nullptr) {
         throw std::runtime_error(sdl_failure("cannot draw into the game window"));

@@ -25,7 +25,7 @@
 
 EM_JS(int, romika_js_has_bridge, (), {
     try {
-        var ui = window['__veltoGameUi'];
+        var ui = window["__veltoGameUi"];
         return ui !== undefined && ui !== null ? 1 : 0;
     } catch (e) {
         return 0;
@@ -35,11 +35,11 @@ EM_JS(int, romika_js_has_bridge, (), {
 // The JSON text is pure ASCII, so its bytes are its characters.
 EM_JS(int, romika_js_set_state, (const char* text), {
     try {
-        var ui = window['__veltoGameUi'];
+        var ui = window["__veltoGameUi"];
         if (ui === undefined || ui === null) {
             return 0;
         }
-        ui['setState'](UTF8ToString(text));
+        ui["setState"](UTF8ToString(text));
         return 1;
     } catch (e) {
         return 0;
@@ -48,11 +48,11 @@ EM_JS(int, romika_js_set_state, (const char* text), {
 
 EM_JS(int, romika_js_focus_canvas, (), {
     try {
-        var ui = window['__veltoGameUi'];
+        var ui = window["__veltoGameUi"];
         if (ui === undefined || ui === null) {
             return 0;
         }
-        ui['focusCanvas']();
+        ui["focusCanvas"]();
         return 1;
     } catch (e) {
         return 0;
@@ -65,11 +65,11 @@ EM_JS(int, romika_js_focus_canvas, (), {
 EM_JS(int, romika_js_consume_action, (double* number), {
     var value;
     try {
-        var ui = window['__veltoGameUi'];
+        var ui = window["__veltoGameUi"];
         if (ui === undefined || ui === null) {
             return -1;
         }
-        value = ui['consumeAction']();
+        value = ui["consumeAction"]();
     } catch (e) {
         return -1;
     }
@@ -80,15 +80,15 @@ EM_JS(int, romika_js_consume_action, (double* number), {
         if (value === null) {
             return 1;
         }
-        if (typeof value == 'boolean') {
+        if (typeof value == "boolean") {
             HEAPF64[number >> 3] = value ? 1 : 0;
             return 2;
         }
-        if (typeof value == 'number') {
+        if (typeof value == "number") {
             HEAPF64[number >> 3] = value;
             return 3;
         }
-        Module['romikaActionText'] = typeof value == 'string' ? value : String(value);
+        Module["romikaActionText"] = typeof value == "string" ? value : String(value);
         return 4;
     } catch (e) {
         return -1; // an object whose text form throws
@@ -96,12 +96,12 @@ EM_JS(int, romika_js_consume_action, (double* number), {
 });
 
 EM_JS(int, romika_js_action_text_length, (), {
-    return lengthBytesUTF8(Module['romikaActionText'] || '');
+    return lengthBytesUTF8(Module["romikaActionText"] || "");
 });
 
 EM_JS(void, romika_js_take_action_text, (char* buffer, int size), {
-    stringToUTF8(Module['romikaActionText'] || '', buffer, size);
-    Module['romikaActionText'] = '';
+    stringToUTF8(Module["romikaActionText"] || "", buffer, size);
+    Module["romikaActionText"] = "";
 });
 
 // Bit i of the result is set when field i is a finite number (written to out[i]); -1 when
@@ -109,20 +109,20 @@ EM_JS(void, romika_js_take_action_text, (char* buffer, int size), {
 EM_JS(int, romika_js_canvas_metrics, (double* out), {
     var metrics;
     try {
-        metrics = window['__veltoCanvasMetrics'];
+        metrics = window["__veltoCanvasMetrics"];
     } catch (e) {
         return -1;
     }
     if (metrics === undefined || metrics === null) {
         return -1;
     }
-    var names = [ 'left', 'top', 'width', 'height', 'clientX', 'clientY', 'viewportWidth',
-                  'viewportHeight' ];
+    var names = [ "left", "top", "width", "height", "clientX", "clientY", "viewportWidth",
+                  "viewportHeight" ];
     var mask = 0;
     for (var i = 0; i < names.length; i++) {
         try {
             var value = metrics[names[i]];
-            if (typeof value == 'number' && isFinite(value)) {
+            if (typeof value == "number" && isFinite(value)) {
                 HEAPF64[(out >> 3) + i] = value;
                 mask |= 1 << i;
             }

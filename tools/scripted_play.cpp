@@ -641,6 +641,7 @@ struct RunResult {
     long long completed = 0;
     std::map<std::string, long long> frames_in_state;
     long long page_states = 0;
+    long long warm_frame = 0;
     double rss_warm_mb = 0;
     double rss_end_mb = 0;
     double rss_max_mb = 0;
@@ -762,17 +763,21 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
                 failures.add(frame, std::to_string(result.completed) + " games completed, " +
                                         std::to_string(file.completed) + " completed rows");
             }
-            // Memory, sampled; the first tenth of the run is the warm-up (font caches fill).
+            // Memory, sampled. The warm-up lasts until the board font's cache of rendered
+            // lines is full (it is bounded; the web board renders no text) and for at least
+            // a tenth of the run.
             if (frame % 500 == 0 || frame == options.frames) {
                 const double rss = resident_mb();
-                if (frame >= options.frames / 10) {
+                const bool caches_full =
+                    web || game.ui_renderer->font_medium.cached_count() >= UIFont::CACHE_CAPACITY;
+                if (frame >= options.frames / 10 && (caches_full || result.rss_warm_mb > 0)) {
                     if (result.rss_warm_mb == 0) {
                         result.rss_warm_mb = rss;
+                        result.warm_frame = frame;
                     }
                     result.rss_max_mb = std::max(result.rss_max_mb, rss);
                 }
                 result.rss_end_mb = rss;
-                if (std::getenv("TRACE_RSS")) std::fprintf(stderr, "%lld %s %.1f\n", frame, game.state.c_str(), rss);
             }
         }
 
@@ -833,8 +838,15 @@ int run(const Options& options) {
         if (web) {
             std::printf(", payloads handed to the page %lld", r.page_states);
         }
-        std::printf("\n  resident memory %.1f MB after warm-up, %.1f MB at the end, %.1f MB max\n",
-                    r.rss_warm_mb, r.rss_end_mb, r.rss_max_mb);
+        if (r.rss_warm_mb > 0) {
+            std::printf("\n  resident memory %.1f MB after warm-up (frame %lld), %.1f MB at the "
+                        "end, %.1f MB max\n",
+                        r.rss_warm_mb, r.warm_frame, r.rss_end_mb, r.rss_max_mb);
+        } else {
+            std::printf("\n  resident memory %.1f MB at the end; the run was too short to "
+                        "warm up\n",
+                        r.rss_end_mb);
+        }
 #ifndef ROMIKA_UNDER_ASAN
         // AddressSanitizer's quarantine grows on its own; the check means nothing there.
         const double growth = r.rss_max_mb - r.rss_warm_mb;
