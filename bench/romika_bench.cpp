@@ -226,7 +226,8 @@ BENCHMARK(BM_log_append)->ArgName("rows")->Arg(10)->Arg(10000)->Arg(100000)->Uni
 
 // ---- The ratio lines ------------------------------------------------------------------------
 
-// Prints as usual and keeps each benchmark's real time per iteration for the summary.
+// Prints as usual and keeps each benchmark's real time per iteration for the summary: the
+// median of its repetitions when there are several, else its single run.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -241,12 +242,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             const std::string name = run.run_name.str();
             if (median || !medians_.contains(name)) {
-                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-                if (median) {
-                    medians_.insert(name);
-                    // An aggregate's accumulated time is already per iteration.
-                    seconds_[name] = run.real_accumulated_time;
-                }
+                seconds_[name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+            if (median) {
+                medians_.insert(name);
             }
         }
     }
@@ -480,10 +480,21 @@ int main(int argc, char** argv) {
     } else if (digests) {
         status = print_digests();
     } else {
-        static char min_time[] = "--benchmark_min_time=0.000001";
+        // This machine's memory bandwidth is shared: repetitions run in random order spread
+        // any disturbance over all benchmarks, and their medians are compared. Flags given on
+        // the command line come later and win.
+        static char repetitions[] = "--benchmark_repetitions=9";
+        static char interleave[] = "--benchmark_enable_random_interleaving=true";
+        static char aggregates[] = "--benchmark_report_aggregates_only=true";
+        static char min_time[] = "--benchmark_min_time=0.1";
+        static char warmup[] = "--benchmark_min_warmup_time=0.02";
+        static char smoke_time[] = "--benchmark_min_time=0.000001";
+        static char smoke_repetitions[] = "--benchmark_repetitions=1";
+        std::vector<char*> defaults = {repetitions, interleave, aggregates, min_time, warmup};
         if (smoke) {
-            args.push_back(min_time);
+            defaults = {smoke_time, smoke_repetitions};
         }
+        args.insert(args.begin() + 1, defaults.begin(), defaults.end());
         int count = static_cast<int>(args.size());
         benchmark::Initialize(&count, args.data());
         if (benchmark::ReportUnrecognizedArguments(count, args.data())) {

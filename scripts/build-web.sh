@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web game with Debian's emscripten and assembles the site in build/web/:
-# index.html, app.js, style.css, NotoSansKR-VF.ttf (the page's own font) and the emscripten
-# output romika_web.js, romika_web.wasm and romika_web.data.
+# index.html, app.js, style.css and the emscripten output romika_web.js, romika_web.wasm and
+# romika_web.data (the preloaded font), the page's own font NotoSansKR-VF.ttf and the fonts' OFL.txt.
 #
 #   scripts/build-web.sh          configure if needed, build, assemble
 #
@@ -43,8 +43,8 @@ mkdir -p "$SITE"
 for f in index.html app.js style.css; do
   install -m 0644 "$ROOT/web/$f" "$SITE/$f"
 done
-install -m 0644 "$ROOT/assets/fonts/NotoSansKR-VF.ttf" "$SITE/NotoSansKR-VF.ttf"
 install -m 0644 "$ROOT/assets/fonts/OFL.txt" "$SITE/OFL.txt"
+install -m 0644 "$ROOT/assets/fonts/NotoSansKR-VF.ttf" "$SITE/NotoSansKR-VF.ttf"
 for f in romika_web.js romika_web.wasm romika_web.data; do
   [[ -f "$CMAKE_DIR/web/$f" ]] || { say "missing build output $f"; exit 1; }
   install -m 0644 "$CMAKE_DIR/web/$f" "$SITE/$f"
@@ -54,7 +54,7 @@ done
 {
   printf '%-22s %10s %10s\n' file raw gzip
   total_raw=0 total_gz=0 code_gz=0
-  for f in index.html app.js style.css romika_web.js romika_web.wasm romika_web.data NotoSansKR-VF.ttf; do
+  for f in index.html app.js style.css romika_web.js romika_web.wasm romika_web.data; do
     raw=$(stat -c %s "$SITE/$f")
     gz=$(gzip -9 -c "$SITE/$f" | wc -c)
     printf '%-22s %10d %10d\n' "$f" "$raw" "$gz"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -11,7 +12,18 @@ namespace romika {
 
 namespace {
 
-using Score = std::tuple<int, int, double, int>;
+using Score = std::tuple<std::int64_t, std::int64_t, double, int>;
+
+// Centres and their differences in 64 bits, so that rectangles anywhere in the int range
+// cannot overflow them.
+struct Centre {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+
+Centre centre_of(const Rect& rect) {
+    return {std::int64_t{rect.x} + rect.w / 2, std::int64_t{rect.y} + rect.h / 2};
+}
 
 int floor_div(int a, int b) {
     const int q = a / b;
@@ -25,19 +37,19 @@ bool is_arrow(SDL_Keycode key) {
 // No rectangle lies in the direction: stay on the outermost line of rectangles, at the one
 // nearest the current centre along that line. The current one is always on it, so the focus
 // never wraps.
-int fallback_index(const std::vector<Rect>& rects, Point current, SDL_Keycode key) {
+int fallback_index(const std::vector<Rect>& rects, Centre current, SDL_Keycode key) {
     const bool horizontal = key == SDLK_LEFT || key == SDLK_RIGHT;
     const bool towards_min = key == SDLK_LEFT || key == SDLK_UP;
-    auto along = [&](const Rect& r) { return horizontal ? r.centerx() : r.centery(); };
+    auto along = [&](const Rect& r) { return horizontal ? centre_of(r).x : centre_of(r).y; };
     auto across = [&](const Rect& r) {
-        return std::abs(horizontal ? r.centery() - current.y : r.centerx() - current.x);
+        return std::abs(horizontal ? centre_of(r).y - current.y : centre_of(r).x - current.x);
     };
-    int extreme = along(rects.front());
+    std::int64_t extreme = along(rects.front());
     for (const Rect& r : rects) {
         extreme = towards_min ? std::min(extreme, along(r)) : std::max(extreme, along(r));
     }
     int best = -1;
-    int best_offset = std::numeric_limits<int>::max();
+    std::int64_t best_offset = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < rects.size(); ++i) {
         if (along(rects[i]) == extreme && across(rects[i]) < best_offset) {
             best = static_cast<int>(i);
@@ -53,7 +65,7 @@ Point _rect_center(const Rect& rect) {
     return rect.center();
 }
 
-bool _direction_matches(int dx, int dy, SDL_Keycode key) {
+bool _direction_matches(std::int64_t dx, std::int64_t dy, SDL_Keycode key) {
     switch (key) {
     case SDLK_LEFT:
         return dx < 0;
@@ -68,7 +80,7 @@ bool _direction_matches(int dx, int dy, SDL_Keycode key) {
     }
 }
 
-int _primary_delta(int dx, int dy, SDL_Keycode key) {
+std::int64_t _primary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key) {
     switch (key) {
     case SDLK_LEFT:
         return -dx;
@@ -83,7 +95,7 @@ int _primary_delta(int dx, int dy, SDL_Keycode key) {
     }
 }
 
-int _secondary_delta(int dx, int dy, SDL_Keycode key) {
+std::int64_t _secondary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key) {
     return (key == SDLK_LEFT || key == SDLK_RIGHT) ? std::abs(dy) : std::abs(dx);
 }
 
@@ -98,15 +110,15 @@ int move_rect_focus(const std::vector<Rect>& rects, std::optional<int> current_i
     if (!is_arrow(key)) {
         return current;
     }
-    const Point centre = _rect_center(rects[static_cast<std::size_t>(current)]);
+    const Centre centre = centre_of(rects[static_cast<std::size_t>(current)]);
     std::optional<Score> best;
     for (int i = 0; i < count; ++i) {
         if (i == current) {
             continue;
         }
-        const Point c = _rect_center(rects[static_cast<std::size_t>(i)]);
-        const int dx = c.x - centre.x;
-        const int dy = c.y - centre.y;
+        const Centre c = centre_of(rects[static_cast<std::size_t>(i)]);
+        const std::int64_t dx = c.x - centre.x;
+        const std::int64_t dy = c.y - centre.y;
         if (!_direction_matches(dx, dy, key)) {
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -22,8 +23,9 @@ Rect get_focus_rect(const Rect& rect, int padding = 6);
 int get_focus_radius(const Rect& rect, int padding = 6, int radius = 18);
 
 Point _rect_center(const Rect& rect);
-bool _direction_matches(int dx, int dy, SDL_Keycode key);
-int _primary_delta(int dx, int dy, SDL_Keycode key);
-int _secondary_delta(int dx, int dy, SDL_Keycode key);
+// Centre offsets in 64 bits: the offsets between rectangles anywhere in the int range fit.
+bool _direction_matches(std::int64_t dx, std::int64_t dy, SDL_Keycode key);
+std::int64_t _primary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key);
+std::int64_t _secondary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key);
 
 } // namespace romika

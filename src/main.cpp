@@ -12,9 +12,13 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -93,7 +97,11 @@ int WebFramePacer::frames_due(double now_ms) {
     }
     const double elapsed = now_ms - *last_ms_;
     *last_ms_ = now_ms;
-    if (elapsed > 0) {
+    if (std::abs(elapsed - period_ms_) <= period_ms_ * 0.06) {
+        // A display at (nearly) the game's own rate: one frame per callback, so that a
+        // display a hair faster or slower than 60 Hz never skips or doubles a frame.
+        owed_ms_ += period_ms_;
+    } else if (elapsed > 0) {
         owed_ms_ += elapsed; // a clock that steps back owes nothing
     }
     int due = 0;
@@ -126,12 +134,64 @@ bool ShownFrame::changed(const SDL_Surface* surface) {
     return true;
 }
 
+namespace {
+
+// The lines of a CSV text, each with its CR LF (the last may lack it).
+std::vector<std::string> csv_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+        lines.push_back(text.substr(start, next - start));
+        start = next;
+    }
+    return lines;
+}
+
+std::string without_line_end(const std::string& line) {
+    return line.ends_with("\r\n") ? line.substr(0, line.size() - 2) : line;
+}
+
+} // namespace
+
+std::string merge_session_rows(const std::string& stored, const std::string& saved) {
+    if (stored.empty()) {
+        return saved;
+    }
+    const std::vector<std::string> stored_lines = csv_lines(stored);
+    const std::vector<std::string> saved_lines = csv_lines(saved);
+    std::map<std::string, int> unmatched; // stored rows not yet paired with a saved one
+    for (std::size_t i = 1; i < stored_lines.size(); ++i) {
+        ++unmatched[without_line_end(stored_lines[i])];
+    }
+    std::string merged = stored;
+    for (std::size_t i = 1; i < saved_lines.size(); ++i) {
+        const std::string row = without_line_end(saved_lines[i]);
+        if (row.empty()) {
+            continue;
+        }
+        auto found = unmatched.find(row);
+        if (found != unmatched.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
+        if (!merged.ends_with("\r\n")) {
+            merged += "\r\n";
+        }
+        merged += row + "\r\n";
+    }
+    return merged;
+}
+
 } // namespace romika
 
 #ifdef __EMSCRIPTEN__
 
 // ---- The web entry point --------------------------------------------------------------------
 
+// JavaScript below: kept out of the formatter, which would split its === operators.
+// clang-format off
 // The session file lives in the browser's IndexedDB, mounted at `dir`. Loading it is
 // asynchronous; the game starts only once it has finished, so that earlier rows are kept.
 EM_JS(void, romika_js_mount_storage, (const char* dir), {
@@ -176,6 +236,14 @@ EM_JS(void, romika_js_persist_storage, (), {
         storage.busy = true;
         try {
             FS.syncfs(false, function(err) {
+                if (!err && storage.dropBackup) {
+                    try {
+                        window.localStorage.removeItem(storage.dropBackup);
+                    } catch (e) {
+                        // kept; merging it again next time adds nothing
+                    }
+                    storage.dropBackup = null;
+                }
                 if (storage.again) {
                     storage.again = false;
                     run();
@@ -189,6 +257,54 @@ EM_JS(void, romika_js_persist_storage, (), {
     };
     run();
 });
+
+// Writing IndexedDB takes several asynchronous steps, which a closing tab does not wait for:
+// as the page goes, the session file is also put aside in localStorage, which is written at
+// once, and merged back at the next start.
+EM_JS(void, romika_js_save_backup, (const char* path, const char* text), {
+    try {
+        window.localStorage.setItem("romika-saved:" + UTF8ToString(path), UTF8ToString(text));
+    } catch (e) {
+        // no localStorage (or it is full): the IndexedDB write is all there is
+    }
+});
+
+// The length in bytes of the copy put aside for `path`, -1 for none; the copy is kept for
+// romika_js_take_backup.
+EM_JS(int, romika_js_backup_length, (const char* path), {
+    try {
+        var text = window.localStorage.getItem("romika-saved:" + UTF8ToString(path));
+        if (text === null) {
+            return -1;
+        }
+        Module["romikaBackup"] = text;
+        return lengthBytesUTF8(text);
+    } catch (e) {
+        return -1;
+    }
+});
+
+EM_JS(void, romika_js_take_backup, (char* buffer, int size), {
+    stringToUTF8(Module["romikaBackup"] || "", buffer, size);
+    Module["romikaBackup"] = "";
+});
+
+// The copy for `path` goes once the file system has been written to IndexedDB (at once
+// when `now` is set: there was nothing in it that the storage lacked).
+EM_JS(void, romika_js_drop_backup, (const char* path, int now), {
+    var key = "romika-saved:" + UTF8ToString(path);
+    var storage = Module["romikaStorage"];
+    if (now) {
+        try {
+            window.localStorage.removeItem(key);
+        } catch (e) {
+            // kept; merging it again adds nothing
+        }
+    } else if (storage) {
+        storage.dropBackup = key;
+    }
+});
+// clang-format on
 
 namespace romika {
 namespace {
@@ -219,6 +335,62 @@ void finish_session_quietly(WebRun& run) {
     }
 }
 
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Puts the rows that the copy of the last closing holds, and the stored file lacks, back into
+// the file.
+void recover_saved_rows(const std::filesystem::path& csv) {
+    const int length = romika_js_backup_length(csv.c_str());
+    if (length < 0) {
+        return;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    romika_js_take_backup(buffer.data(), static_cast<int>(buffer.size()));
+    const std::string saved(buffer.data(), static_cast<std::size_t>(length));
+    const std::string stored = read_whole_file(csv).value_or("");
+    const std::string merged = merge_session_rows(stored, saved);
+    if (merged == stored) {
+        romika_js_drop_backup(csv.c_str(), 1);
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(csv.parent_path(), ignored);
+    const std::filesystem::path partial = csv.string() + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << merged;
+        if (!out.flush()) {
+            std::filesystem::remove(partial, ignored);
+            return;
+        }
+    }
+    std::filesystem::rename(partial, csv, ignored);
+    if (ignored) {
+        std::filesystem::remove(partial, ignored);
+        return;
+    }
+    romika_js_drop_backup(csv.c_str(), 0);
+    romika_js_persist_storage();
+}
+
+void save_backup(WebRun& run) {
+    if (!run.game || !run.game->session_logger) {
+        return;
+    }
+    const std::filesystem::path csv = run.game->session_logger->csv_path();
+    if (const std::optional<std::string> text = read_whole_file(csv)) {
+        romika_js_save_backup(csv.c_str(), text->c_str());
+    }
+}
+
 void end_web_run(WebRun& run) {
     run.ended = true;
     emscripten_cancel_main_loop();
@@ -234,6 +406,7 @@ void start_game(WebRun& run) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     run.game = std::make_unique<Game>();
     apply_web_dom_overlay(*run.game);
+    recover_saved_rows(run.game->session_logger->csv_path());
     run.game->session_logger->on_row_written = [](const std::filesystem::path&) {
         romika_js_persist_storage();
     };
@@ -290,10 +463,15 @@ void run_web() {
 } // namespace romika
 
 // Called by the page when the tab is closed or reloaded: the running session is written as
-// "stopped" (and persisted) while there is still time.
+// "stopped", and the session file is put aside where a closing page can still write.
 extern "C" EMSCRIPTEN_KEEPALIVE void romika_page_hidden() {
     romika::WebRun& run = romika::web_run();
     romika::finish_session_quietly(run);
+    try {
+        romika::save_backup(run);
+    } catch (...) {
+        // the IndexedDB write started by the row is all there is
+    }
 }
 
 #endif // __EMSCRIPTEN__
@@ -305,6 +483,8 @@ int main() {
     return 0;
 }
 #else
-int main() { return romika::desktop_main(); }
+int main() {
+    return romika::desktop_main();
+}
 #endif
 #endif

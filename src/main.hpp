@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace romika {
@@ -21,9 +22,10 @@ int desktop_main();
 
 // The browser calls the loop back once per display refresh, 60 to 144 times a second or more,
 // but the game's countdowns count frames: this tells each callback how many game frames are
-// due so that they run at `fps` on average. Callbacks that come a little early still count,
-// so a 60 Hz display gets one frame per callback despite jitter; after a stall (a hidden tab,
-// a slow frame) at most `max_catch_up` frames run in one callback and the rest is dropped.
+// due so that they run at `fps` on average. A display at nearly `fps` gets exactly one frame
+// per callback, and callbacks that come a little early still count, so jitter neither skips
+// nor doubles a frame; after a stall (a hidden tab, a slow frame) at most `max_catch_up`
+// frames run in one callback and the rest is dropped.
 class WebFramePacer {
   public:
     explicit WebFramePacer(int fps = 60, int max_catch_up = 2);
@@ -53,6 +55,13 @@ class ShownFrame {
     int h_ = -1;
     int pitch_ = -1;
 };
+
+// The session file as the web build finds it after a reload: `stored`, what the browser's
+// storage kept, followed by the rows of `saved`, the copy put aside as the page closed, that
+// `stored` lacks (a row that occurs n times in `saved` and m times in `stored` is added n - m
+// times), in their order. The first line of each is the header; with `stored` empty the
+// result is `saved` unchanged. Rows end with CR LF.
+std::string merge_session_rows(const std::string& stored, const std::string& saved);
 
 #ifdef __EMSCRIPTEN__
 // The web build's entry point: banner, storage, game, overlay, then the browser's frame loop.

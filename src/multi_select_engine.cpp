@@ -60,6 +60,12 @@ void FrameClock::tick(int fps) {
 
 // ---- Board layout ---------------------------------------------------------------------------
 
+namespace {
+constexpr int PROMPT_RADIUS = 18;
+constexpr int CELL_RADIUS = 14;
+constexpr int CELL_BORDER_WIDTH = 3;
+} // namespace
+
 BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns) {
     BoardLayout layout;
     const int board_width = std::min(1160, settings.SCREEN_WIDTH - 60);
@@ -212,6 +218,9 @@ void MultiSelectGame::run() {
             frame_log.stamp();
         }
     }
+    // Nothing draws after the loop. The renderer's fonts are closed while SDL_ttf is still up:
+    // after its shutdown they could only be leaked.
+    ui_renderer.reset();
     shutdown_media();
 }
 
@@ -415,7 +424,21 @@ void MultiSelectGame::_draw_own() {
             return; // the window already shows exactly this frame
         }
     }
-    fill_surface(screen, COLORS::BACKGROUND);
+    const bool completion =
+        state == GAME_STATES::LEVEL_COMPLETE || state == GAME_STATES::GAME_COMPLETE;
+    if (!web_platform_ && (state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK)) {
+        // The board's panels paint their straight rows edge to edge: no need to clear them.
+        _get_board_cover(board_cover_);
+        fill_surface_except(screen, COLORS::BACKGROUND, board_cover_);
+    } else if (!web_platform_ && completion) {
+        // The veil over the cleared background is one plain colour: it is painted at once
+        // instead of clearing and then blending every pixel.
+        const Rect veil = ui_renderer->veil_area();
+        fill_surface_except(screen, COLORS::BACKGROUND, std::span<const Rect>(&veil, 1));
+        ui_renderer->set_veil_background(COLORS::BACKGROUND);
+    } else {
+        fill_surface(screen, COLORS::BACKGROUND);
+    }
     if (state == GAME_STATES::MENU) {
         ui_renderer->draw_menu();
     } else if (state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK) {
@@ -543,6 +566,19 @@ void MultiSelectGame::_layout(int cell_count) {
     cell_rects = std::move(layout.cell_rects);
 }
 
+void MultiSelectGame::_get_board_cover(std::vector<Rect>& cover) const {
+    cover.clear();
+    const Trial* trial = level_manager.get_current_trial();
+    if (trial == nullptr || !prompt_rect) {
+        return; // `_draw_board` draws nothing then
+    }
+    cover.push_back(rounded_rect_core(*prompt_rect, PROMPT_RADIUS));
+    const std::size_t count = std::min(cell_rects.size(), trial->cells.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        cover.push_back(rounded_rect_core(cell_rects[i], CELL_RADIUS));
+    }
+}
+
 void MultiSelectGame::_draw_board() {
     const Trial* trial = level_manager.get_current_trial();
     if (trial == nullptr || !prompt_rect) {
@@ -559,7 +595,7 @@ void MultiSelectGame::_draw_board() {
         std::vector<std::string>{std::to_string(info.found) + " / " +
                                  std::to_string(info.targets)});
 
-    draw_panel(screen, *prompt_rect, COLORS::SOFT_BLUE, COLORS::PANEL_BORDER, 18);
+    draw_panel(screen, *prompt_rect, COLORS::SOFT_BLUE, COLORS::PANEL_BORDER, PROMPT_RADIUS);
     const std::string prompt = trial->prompt();
     if (web_platform_) {
         _add_web_content_block(*prompt_rect, prompt,
@@ -580,7 +616,7 @@ void MultiSelectGame::_draw_board() {
         const Color fill = cell.found ? COLORS::PANEL : COLORS::WHITE;
         const Color border = cell.found ? COLORS::SUCCESS : COLORS::PANEL_BORDER;
         const Color label = cell.found ? COLORS::DARK_GRAY : COLORS::BLACK;
-        draw_panel(screen, rect, fill, border, 14, 3);
+        draw_panel(screen, rect, fill, border, CELL_RADIUS, CELL_BORDER_WIDTH);
         if (web_platform_) {
             _add_web_content_block(rect, cell.text,
                                    {{"fontSize", settings_.FONT_SIZE_MEDIUM},
@@ -590,9 +626,8 @@ void MultiSelectGame::_draw_board() {
                                     {"paddingY", 6},
                                     {"lineHeight", 1.1}});
         } else if (SDL_Surface* image = font.render(cell.text, label)) {
-            SDL_Rect dst{rect.centerx() - image->w / 2, rect.centery() - image->h / 2, image->w,
-                         image->h};
-            SDL_BlitSurface(image, nullptr, screen, &dst);
+            blit_text_image(image, screen, rect.centerx() - image->w / 2,
+                            rect.centery() - image->h / 2);
         }
     }
 

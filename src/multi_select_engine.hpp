@@ -203,6 +203,8 @@ public:
     std::uint64_t presented_frames() const { return presented_frames_; }
     // The key of the frame as it would be drawn now (see FrameKey).
     void _get_frame_key(FrameKey& key) const;
+    // The parts of the screen the board's panels paint opaquely, edge to edge.
+    void _get_board_cover(std::vector<Rect>& cover) const;
 
     // Shuts the media layer down once; later calls do nothing.
     static void shutdown_media();
@@ -222,6 +224,7 @@ private:
     std::uint64_t presented_frames_ = 0;
     FrameKey frame_key_;       // scratch for the frame being drawn; kept to reuse its storage
     FrameKey shown_frame_key_; // the frame last presented
+    std::vector<Rect> board_cover_;
 };
 
 // Set by the signal handlers (SIGINT, SIGTERM, SIGHUP); the next `handle_events` then acts as

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +24,8 @@
 // Each function looks the page's objects up afresh and swallows every failure in JavaScript:
 // a missing, late, replaced or broken page must never throw into the game.
 
+// JavaScript below: kept out of the formatter, which would split its === operators.
+// clang-format off
 EM_JS(int, romika_js_has_bridge, (), {
     try {
         var ui = window["__veltoGameUi"];
@@ -95,9 +98,8 @@ EM_JS(int, romika_js_consume_action, (double* number), {
     }
 });
 
-EM_JS(int, romika_js_action_text_length, (), {
-    return lengthBytesUTF8(Module["romikaActionText"] || "");
-});
+EM_JS(int, romika_js_action_text_length, (),
+      { return lengthBytesUTF8(Module["romikaActionText"] || ""); });
 
 EM_JS(void, romika_js_take_action_text, (char* buffer, int size), {
     stringToUTF8(Module["romikaActionText"] || "", buffer, size);
@@ -116,8 +118,9 @@ EM_JS(int, romika_js_canvas_metrics, (double* out), {
     if (metrics === undefined || metrics === null) {
         return -1;
     }
-    var names = [ "left", "top", "width", "height", "clientX", "clientY", "viewportWidth",
-                  "viewportHeight" ];
+    var names = [
+        "left", "top", "width", "height", "clientX", "clientY", "viewportWidth", "viewportHeight"
+    ];
     var mask = 0;
     for (var i = 0; i < names.length; i++) {
         try {
@@ -132,6 +135,7 @@ EM_JS(int, romika_js_canvas_metrics, (double* out), {
     }
     return mask;
 });
+// clang-format on
 
 namespace romika {
 namespace {
@@ -397,6 +401,60 @@ std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& fam
 
 namespace {
 
+// A font file cut short keeps its tables of contents, so it opens and measures text, but the
+// glyph outlines behind the cut are gone and it draws nothing at all. Such a font counts as
+// one that cannot be opened: each probe character the font claims to have must leave ink, and
+// it must have at least one of them.
+bool glyph_leaves_ink(TTF_Font* font, Uint32 character) {
+    SDL_Surface* glyph = TTF_RenderGlyph32_Blended(font, character, SDL_Color{0, 0, 0, 255});
+    if (glyph == nullptr) {
+        return false;
+    }
+    bool ink = false;
+    if (SDL_LockSurface(glyph) == 0) {
+        const int bytes = glyph->format->BytesPerPixel;
+        for (int y = 0; y < glyph->h && !ink; ++y) {
+            const auto* row = static_cast<const Uint8*>(glyph->pixels) + y * glyph->pitch;
+            for (int x = 0; x < glyph->w && !ink; ++x) {
+                Uint32 pixel = 0;
+                std::memcpy(&pixel, row + x * bytes, static_cast<std::size_t>(std::min(bytes, 4)));
+                Uint8 r = 0, g = 0, b = 0, a = 0;
+                SDL_GetRGBA(pixel, glyph->format, &r, &g, &b, &a);
+                ink = a != 0;
+            }
+        }
+        SDL_UnlockSurface(glyph);
+    }
+    SDL_FreeSurface(glyph);
+    return ink;
+}
+
+bool font_draws_text(TTF_Font* font) {
+    // Digits for the keypad, Hangul for every other text.
+    static constexpr Uint32 PROBES[] = {U'0', U'5', U'8', U'#', U'\uB85C', U'\uBBF8', U'\uCE74'};
+    bool any = false;
+    for (const Uint32 character : PROBES) {
+        if (TTF_GlyphIsProvided32(font, character) == 0) {
+            continue;
+        }
+        if (!glyph_leaves_ink(font, character)) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+// Opens a font file, or gives null when it cannot be opened or draws nothing.
+TTF_Font* open_drawing_font(const std::string& path, int size, long index) {
+    TTF_Font* font = TTF_OpenFontIndex(path.c_str(), size, index);
+    if (font != nullptr && !font_draws_text(font)) {
+        TTF_CloseFont(font);
+        return nullptr;
+    }
+    return font;
+}
+
 std::optional<UIFont> open_packaged_font(int size, const FontLookup& lookup) {
     const std::optional<std::filesystem::path> path = get_font_path(lookup);
     std::error_code ec;
@@ -404,7 +462,7 @@ std::optional<UIFont> open_packaged_font(int size, const FontLookup& lookup) {
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
         return std::nullopt;
     }
-    TTF_Font* font = TTF_OpenFont(path->string().c_str(), size);
+    TTF_Font* font = open_drawing_font(path->string(), size, 0);
     if (font == nullptr) {
         return std::nullopt;
     }
@@ -434,8 +492,7 @@ UIFont load_ui_font(int size, const FontLookup& lookup) {
             if (const auto found = lookup.find_system_font(lookup.family_key)) {
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(found->path, ec)) {
-                    if (TTF_Font* font =
-                            TTF_OpenFontIndex(found->path.c_str(), size, found->index)) {
+                    if (TTF_Font* font = open_drawing_font(found->path, size, found->index)) {
                         return UIFont(font, size, FontSource::system_font, found->path);
                     }
                 }

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <span>
+
 namespace romika {
 
 // The horizontal extent [left, right) that a rounded rectangle covers on one of its rows.
@@ -28,11 +30,34 @@ void fill_rounded_rect(SDL_Surface* surface, const Rect& rect, Color color, int 
 void draw_rounded_outline(SDL_Surface* surface, const Rect& rect, Color color, int radius,
                           int width);
 
+// Fills the surface's clip rectangle.
 void fill_surface(SDL_Surface* surface, Color color);
+
+// Fills the whole surface except the `holes`, for a caller that paints every pixel of them
+// opaquely right after; the frame then looks as after `fill_surface` and the painting, with
+// fewer pixels written twice. More than 64 holes: the whole surface.
+void fill_surface_except(SDL_Surface* surface, Color color, std::span<const Rect> holes);
+
+// The rows of a rounded rectangle that `fill_rounded_rect` paints from edge to edge: the
+// rectangle without its top and bottom corner rows. Empty for a rect without area.
+Rect rounded_rect_core(const Rect& rect, int radius);
+
+// `fill_rounded_rect` with `fill_color`, then `draw_rounded_outline` with `border_color` over
+// it, writing each pixel once.
+void fill_outlined_rounded_rect(SDL_Surface* surface, const Rect& rect, Color fill_color,
+                                Color border_color, int radius, int width);
 
 // Blends white at `alpha` over the `width` x `height` area at the origin (clipped to the
 // surface): each channel becomes round(alpha + (1 - alpha / 255) * value), alpha in 0..255.
 void blend_white_veil(SDL_Surface* surface, int width, int height, int alpha);
+
+// The colour a pixel of `color` takes under `blend_white_veil` at `alpha`.
+Color veiled_color(Color color, int alpha);
+
+// The veil of `blend_white_veil` over an area known to hold nothing but `background`: the same
+// pixels, painted as one fill without reading the area. For a caller that has just filled the
+// area with `background`, or has left it unpainted for the veil.
+void fill_white_veil(SDL_Surface* surface, int width, int height, int alpha, Color background);
 
 // Reads one pixel back as a colour (tests and tools); black outside the surface.
 Color read_pixel(SDL_Surface* surface, int x, int y);

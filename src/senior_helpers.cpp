@@ -128,8 +128,7 @@ void wrap_paragraph(std::string_view paragraph, const FontMetrics& font, int max
 
 void draw_panel(SDL_Surface* screen, const Rect& rect, Color fill_color, Color border_color,
                 int radius, int border_width) {
-    fill_rounded_rect(screen, rect, fill_color, radius);
-    draw_rounded_outline(screen, rect, border_color, radius, border_width);
+    fill_outlined_rounded_rect(screen, rect, fill_color, border_color, radius, border_width);
 }
 
 std::vector<std::string> wrap_text(std::string_view text, const FontMetrics& font, int max_width) {
@@ -163,8 +162,7 @@ void draw_wrapped_text(SDL_Surface* screen, std::string_view text, TextFont& fon
     for (const std::string& line : lines) {
         if (SDL_Surface* image = font.render(line, color); image != nullptr) {
             const int x = left ? rect.x : rect.centerx() - floor_div(image->w, 2);
-            SDL_Rect dst{x, y, image->w, image->h};
-            SDL_BlitSurface(image, nullptr, screen, &dst);
+            blit_text_image(image, screen, x, y);
         }
         y += line_height;
     }

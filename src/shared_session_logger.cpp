@@ -169,51 +169,104 @@ fs::path default_fallback_dir() {
 #endif
 }
 
+namespace {
+
+enum class Created { done, exists, cannot_link, failed };
+
+// A new file gets its header and first row under a temporary name, which is then linked into
+// place: the file appears whole or not at all. Created in place instead, a crash between the
+// creation and the write would leave an empty file, which then exists and so never gets its
+// header.
+Created create_by_link(const fs::path& path, const std::string& data) {
+    const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." +
+                                                std::to_string(::getpid()) + ".new");
+    const int fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return Created::failed;
+    }
+    const bool written = write_all(fd, data) && fsync_retrying(fd);
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.c_str());
+        return Created::failed;
+    }
+    const int linked = ::link(temp.c_str(), path.c_str());
+    const int link_error = errno;
+    ::unlink(temp.c_str());
+    if (linked == 0) {
+        return Created::done;
+    }
+    switch (link_error) {
+    case EEXIST:
+        return Created::exists;
+    case EPERM: // file systems without hard links (FAT, some network and FUSE ones, the web's)
+    case EMLINK:
+    case ENOSYS:
+    case EOPNOTSUPP:
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+        return Created::cannot_link;
+    default:
+        return Created::failed;
+    }
+}
+
+// Where linking is not possible: create exclusively and write, removing the file again if the
+// write fails.
+Created create_in_place(const fs::path& path, const std::string& data) {
+    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC,
+                                 0644);
+    if (fd < 0) {
+        return errno == EEXIST ? Created::exists : Created::failed;
+    }
+    const bool written = write_all(fd, data) && fsync_retrying(fd);
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.c_str());
+        return Created::failed;
+    }
+    return Created::done;
+}
+
+} // namespace
+
 bool append_csv_row(const fs::path& path, const std::string& header, const std::string& row) {
     const char* name = path.c_str();
-    // Creating exclusively tells atomically whether the header belongs in front of the row.
-    bool created = true;
-    int fd = open_retrying(name, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    // O_NONBLOCK keeps a FIFO without a reader from hanging the game.
+    constexpr int APPEND_FLAGS = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    int fd = open_retrying(name, APPEND_FLAGS);
+    if (fd < 0 && errno == ENOENT) {
+        // Whether the header belongs in front of the row is settled atomically by the link
+        // (or the exclusive creation): a file that appeared meanwhile is appended to.
+        Created made = create_by_link(path, header + row);
+        if (made == Created::cannot_link) {
+            made = create_in_place(path, header + row);
+        }
+        if (made == Created::done) {
+            return true;
+        }
+        if (made == Created::failed) {
+            return false;
+        }
+        fd = open_retrying(name, APPEND_FLAGS);
+    }
     if (fd < 0) {
-        if (errno != EEXIST) {
-            return false;
-        }
-        created = false;
-        // O_NONBLOCK keeps a FIFO without a reader from hanging the game.
-        fd = open_retrying(name, O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            return false;
-        }
+        return false;
     }
 
-    off_t size_before = 0;
-    if (!created) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            ::close(fd);
-            return false;
-        }
-        size_before = st.st_size;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
     }
-
-    const std::string data = created ? header + row : row;
-    if (!write_all(fd, data) || !fsync_retrying(fd)) {
-        // Leave no half row behind, and no headerless-looking new file either.
-        if (created) {
-            ::close(fd);
-            ::unlink(name);
-        } else {
-            (void)::ftruncate(fd, size_before);
-            ::close(fd);
-        }
+    const off_t size_before = st.st_size;
+    if (!write_all(fd, row) || !fsync_retrying(fd)) {
+        // Leave no half row behind.
+        (void)::ftruncate(fd, size_before);
+        ::close(fd);
         return false;
     }
     if (::close(fd) != 0) {
-        if (created) {
-            ::unlink(name);
-        } else {
-            (void)::truncate(name, size_before);
-        }
+        (void)::truncate(name, size_before);
         return false;
     }
     return true;

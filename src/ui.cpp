@@ -21,8 +21,7 @@ void UIRenderer::blit_centered(UIFont& font, const std::string& text, Color colo
     if (image == nullptr) {
         return;
     }
-    SDL_Rect dst{centre.x - image->w / 2, centre.y - image->h / 2, image->w, image->h};
-    SDL_BlitSurface(image, nullptr, screen, &dst);
+    blit_text_image(image, screen, centre.x - image->w / 2, centre.y - image->h / 2);
 }
 
 void UIRenderer::blit_top_left(UIFont& font, const std::string& text, Color color, Point corner) {
@@ -30,8 +29,7 @@ void UIRenderer::blit_top_left(UIFont& font, const std::string& text, Color colo
     if (image == nullptr) {
         return;
     }
-    SDL_Rect dst{corner.x, corner.y, image->w, image->h};
-    SDL_BlitSurface(image, nullptr, screen, &dst);
+    blit_text_image(image, screen, corner.x, corner.y);
 }
 
 void UIRenderer::blit_top_right(UIFont& font, const std::string& text, Color color,
@@ -40,8 +38,7 @@ void UIRenderer::blit_top_right(UIFont& font, const std::string& text, Color col
     if (image == nullptr) {
         return;
     }
-    SDL_Rect dst{corner.x - image->w, corner.y, image->w, image->h};
-    SDL_BlitSurface(image, nullptr, screen, &dst);
+    blit_text_image(image, screen, corner.x - image->w, corner.y);
 }
 
 // ---- Screens --------------------------------------------------------------------------------
@@ -87,8 +84,7 @@ void UIRenderer::draw_feedback(const std::string& text, Color color) {
     const Rect text_rect = Rect::centered_at(centre, text_w, text_h);
     draw_panel(screen, text_rect.inflated(36, 20), COLORS::WHITE, color, 14, 3);
     if (image != nullptr) {
-        SDL_Rect dst{text_rect.x, text_rect.y, text_rect.w, text_rect.h};
-        SDL_BlitSurface(image, nullptr, screen, &dst);
+        blit_text_image(image, screen, text_rect.x, text_rect.y);
     }
 }
 
@@ -96,7 +92,12 @@ void UIRenderer::draw_completion(int veil_alpha, const std::string& title, int t
                                  const std::vector<std::string>& lines, int first_line_y,
                                  const std::string& bottom, int bottom_y) {
     const int w = settings.SCREEN_WIDTH;
-    blend_white_veil(screen, w, settings.SCREEN_HEIGHT, veil_alpha);
+    if (veil_background_) {
+        fill_white_veil(screen, w, settings.SCREEN_HEIGHT, veil_alpha, *veil_background_);
+        veil_background_.reset();
+    } else {
+        blend_white_veil(screen, w, settings.SCREEN_HEIGHT, veil_alpha);
+    }
     blit_centered(font_large, title, COLORS::SUCCESS, {w / 2, title_y});
     int y = first_line_y;
     for (const std::string& line : lines) {

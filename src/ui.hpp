@@ -34,6 +34,12 @@ public:
     virtual void draw_game_complete(const std::vector<std::string>& summary_lines);
     virtual void draw_license(int scroll_offset = 0);
 
+    // For the next completion screen only: the area under its veil (`veil_area`) holds nothing
+    // but `background`, or was left unpainted for the veil, so the veil is painted as a plain
+    // fill instead of blending every pixel beneath. The picture is the same.
+    void set_veil_background(std::optional<Color> background) { veil_background_ = background; }
+    Rect veil_area() const { return {0, 0, settings.SCREEN_WIDTH, settings.SCREEN_HEIGHT}; }
+
     SDL_Surface* screen;
     const LanguageManager* lang;
     Settings settings;
@@ -49,6 +55,9 @@ protected:
     void draw_completion(int veil_alpha, const std::string& title, int title_y,
                          const std::vector<std::string>& lines, int first_line_y,
                          const std::string& bottom, int bottom_y);
+
+  private:
+    std::optional<Color> veil_background_;
 };
 
 } // namespace romika

@@ -1,23 +1,249 @@
 #include "ui_font.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace romika {
 
 namespace {
 
-// Colour first: the text may hold any bytes, so it has to come last to keep keys unique.
-std::string cache_key(std::string_view text, Color color) {
-    std::string key;
-    key.reserve(text.size() + 3);
-    key.push_back(static_cast<char>(color.r));
-    key.push_back(static_cast<char>(color.g));
-    key.push_back(static_cast<char>(color.b));
-    key.append(text);
-    return key;
+// Transparent gaps up to this long stay inside a run: blending a few empty pixels costs less
+// than starting another run. Runs are also lengthened to whole groups of four pixels where the
+// image allows, the width the blend works in.
+constexpr int INK_GAP = 16;
+constexpr int INK_GROUP = 4;
+
+Uint32* row_of(SDL_Surface* surface, int y) {
+    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                     static_cast<std::ptrdiff_t>(y) * surface->pitch);
+}
+
+// SDL's blend of an ARGB8888 pixel over a 32-bit pixel with the same colour channels: a
+// transparent source leaves the pixel, an opaque one replaces it, and otherwise each colour
+// channel becomes (s * a >> 8) + (d * (255 - a) >> 8) and the top byte (a * 255 >> 8) +
+// (d * (255 - a) >> 8). Checked against SDL_BlitSurface before use (see `blend_agrees`).
+inline Uint32 blend_pixel(Uint32 s, Uint32 d) {
+    const Uint32 a = s >> 24;
+    if (a == 0) {
+        return d;
+    }
+    if (a == 255) {
+        return s;
+    }
+    const Uint32 na = 255 - a;
+    const Uint32 b = ((s & 0xff) * a >> 8) + ((d & 0xff) * na >> 8);
+    const Uint32 g = (((s >> 8) & 0xff) * a >> 8) + (((d >> 8) & 0xff) * na >> 8);
+    const Uint32 r = (((s >> 16) & 0xff) * a >> 8) + (((d >> 16) & 0xff) * na >> 8);
+    const Uint32 t = (a * 255 >> 8) + ((d >> 24) * na >> 8);
+    return b | g << 8 | r << 16 | t << 24;
+}
+
+#ifdef __SSE2__
+// Two pixels, as 16-bit lanes B G R A B G R A, blended as `blend_pixel` does.
+inline __m128i blend_lanes(__m128i s16, __m128i d16) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+    const __m128i top_lane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    const __m128i s_weight = _mm_or_si128(alpha, top_lane); // a a a 255
+    const __m128i d_weight = _mm_xor_si128(alpha, _mm_set1_epi16(0xff));
+    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, s_weight), 8),
+                         _mm_srli_epi16(_mm_mullo_epi16(d16, d_weight), 8));
+}
+#endif
+
+// `blend_pixel` over n pixels.
+void blend_row(const Uint32* s, Uint32* d, std::size_t n) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    // No branches on the pixels: anti-aliased edges make them unpredictable.
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i a = _mm_and_si128(sp, opaque);
+        const __m128i none = _mm_cmpeq_epi32(a, zero);
+        const __m128i full = _mm_cmpeq_epi32(a, opaque);
+        auto* out = reinterpret_cast<__m128i*>(d + i);
+        const __m128i dp = _mm_loadu_si128(out);
+        const __m128i lo = blend_lanes(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+        const __m128i hi = blend_lanes(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+        const __m128i mixed = _mm_packus_epi16(lo, hi);
+        const __m128i result =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(none, dp), _mm_and_si128(full, sp)),
+                         _mm_andnot_si128(_mm_or_si128(none, full), mixed));
+        _mm_storeu_si128(out, result);
+    }
+#endif
+    for (; i < n; ++i) {
+        d[i] = blend_pixel(s[i], d[i]);
+    }
+}
+
+struct FreeSurface {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using OwnedSurface = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+// Whether `blend_pixel` gives what SDL_BlitSurface gives onto `format`: every source alpha
+// over a spread of source and destination values, all four bytes compared.
+bool check_blend(Uint32 format) {
+    constexpr int N = 256;
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_ARGB8888));
+    OwnedSurface by_sdl(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, format));
+    OwnedSurface by_us(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, format));
+    if (!src || !by_sdl || !by_us || SDL_MUSTLOCK(src.get()) || SDL_MUSTLOCK(by_sdl.get()) ||
+        SDL_MUSTLOCK(by_us.get())) {
+        return false;
+    }
+    for (int y = 0; y < N; ++y) {
+        for (int x = 0; x < N; ++x) {
+            const auto u = static_cast<Uint32>(x);
+            const auto v = static_cast<Uint32>(y);
+            row_of(src.get(), y)[x] = u << 24 | v << 16 | ((v * 7 + u * 3) & 0xff) << 8 |
+                                      (255 - v);
+            const Uint32 d = ((u + 2 * v) & 0xff) << 24 | ((u * 5 + v) & 0xff) << 16 | v << 8 |
+                             ((u ^ v) & 0xff);
+            row_of(by_sdl.get(), y)[x] = d;
+            row_of(by_us.get(), y)[x] = d;
+        }
+    }
+    SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
+    if (SDL_BlitSurface(src.get(), nullptr, by_sdl.get(), nullptr) != 0) {
+        return false;
+    }
+    for (int y = 0; y < N; ++y) {
+        // Odd lengths, so that both the four-pixel steps and the single pixels are checked.
+        Uint32* d = row_of(by_us.get(), y);
+        blend_row(row_of(src.get(), y), d, N - 3);
+        blend_row(row_of(src.get(), y) + N - 3, d + N - 3, 3);
+        if (std::memcmp(d, row_of(by_sdl.get(), y), N * sizeof(Uint32)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool blend_agrees(Uint32 format) {
+    struct Checked {
+        Uint32 format = 0;
+        bool agrees = false;
+    };
+    static std::array<Checked, 4> checked{};
+    static std::size_t count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (checked[i].format == format) {
+            return checked[i].agrees;
+        }
+    }
+    const bool agrees = check_blend(format);
+    if (count < checked.size()) {
+        checked[count++] = {format, agrees};
+    }
+    return agrees;
+}
+
+bool fast_blit_applies(SDL_Surface* image, SDL_Surface* destination) {
+    if (image->userdata == nullptr || image->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        return false;
+    }
+    const SDL_PixelFormat* df = destination->format;
+    if (df->BytesPerPixel != 4 || df->palette != nullptr || df->Rmask != 0x00ff0000 ||
+        df->Gmask != 0x0000ff00 || df->Bmask != 0x000000ff) {
+        return false;
+    }
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 alpha = 0;
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetSurfaceBlendMode(image, &mode);
+    SDL_GetSurfaceAlphaMod(image, &alpha);
+    SDL_GetSurfaceColorMod(image, &r, &g, &b);
+    return mode == SDL_BLENDMODE_BLEND && alpha == 255 && r == 255 && g == 255 && b == 255 &&
+           blend_agrees(df->format);
 }
 
 } // namespace
+
+TextInk find_text_ink(SDL_Surface* image) {
+    TextInk ink;
+    if (image == nullptr || image->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+        SDL_MUSTLOCK(image)) {
+        return ink;
+    }
+    for (int y = 0; y < image->h; ++y) {
+        const Uint32* row = row_of(image, y);
+        int x = 0;
+        while (x < image->w) {
+            while (x < image->w && (row[x] >> 24) == 0) {
+                ++x;
+            }
+            if (x == image->w) {
+                break;
+            }
+            const int left = x;
+            int right = x;
+            int gap = 0;
+            for (; x < image->w && gap <= INK_GAP; ++x) {
+                if ((row[x] >> 24) != 0) {
+                    right = x + 1;
+                    gap = 0;
+                } else {
+                    ++gap;
+                }
+            }
+            x = right;
+            const int grouped = left + (right - left + INK_GROUP - 1) / INK_GROUP * INK_GROUP;
+            ink.runs.push_back({y, left, std::min(grouped, image->w)});
+            x = ink.runs.back().right;
+        }
+    }
+    return ink;
+}
+
+void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y) {
+    if (image == nullptr || destination == nullptr) {
+        return;
+    }
+    if (!fast_blit_applies(image, destination)) {
+        SDL_Rect rect{x, y, image->w, image->h};
+        SDL_BlitSurface(image, nullptr, destination, &rect);
+        return;
+    }
+    const auto* ink = static_cast<const TextInk*>(image->userdata);
+    const bool lock = SDL_MUSTLOCK(destination);
+    if (lock && SDL_LockSurface(destination) != 0) {
+        return;
+    }
+    SDL_Rect clip;
+    SDL_GetClipRect(destination, &clip);
+    const long long clip_right = static_cast<long long>(clip.x) + clip.w;
+    const long long clip_bottom = static_cast<long long>(clip.y) + clip.h;
+    for (const TextInk::Run& run : ink->runs) {
+        const long long dy = static_cast<long long>(y) + run.row;
+        if (dy < clip.y || dy >= clip_bottom) {
+            continue;
+        }
+        const long long left = std::max<long long>(static_cast<long long>(x) + run.left, clip.x);
+        const long long right = std::min<long long>(static_cast<long long>(x) + run.right,
+                                                    clip_right);
+        if (right <= left) {
+            continue;
+        }
+        const Uint32* s = row_of(image, run.row) + (left - x);
+        Uint32* d = row_of(destination, static_cast<int>(dy)) + left;
+        blend_row(s, d, static_cast<std::size_t>(right - left));
+    }
+    if (lock) {
+        SDL_UnlockSurface(destination);
+    }
+}
 
 UIFont::UIFont(TTF_Font* font, int size, FontSource source, std::string origin)
     : font_(font), size_(size), source_(source), origin_(std::move(origin)) {}
@@ -34,9 +260,10 @@ UIFont::~UIFont() {
 UIFont::UIFont(UIFont&& other) noexcept
     : font_(std::exchange(other.font_, nullptr)), size_(other.size_), source_(other.source_),
       origin_(std::move(other.origin_)), lru_(std::move(other.lru_)),
-      index_(std::move(other.index_)) {
+      index_(std::move(other.index_)), sizes_(std::move(other.sizes_)) {
     other.lru_.clear();
     other.index_.clear();
+    other.sizes_.clear();
 }
 
 UIFont& UIFont::operator=(UIFont&& other) noexcept {
@@ -51,10 +278,27 @@ UIFont& UIFont::operator=(UIFont&& other) noexcept {
         origin_ = std::move(other.origin_);
         lru_ = std::move(other.lru_);
         index_ = std::move(other.index_);
+        sizes_ = std::move(other.sizes_);
         other.lru_.clear();
         other.index_.clear();
+        other.sizes_.clear();
     }
     return *this;
+}
+
+std::string_view UIFont::lookup_key(std::string_view text, Color color) const {
+    // Colour first: the text may hold any bytes, so it has to come last to keep keys unique.
+    key_buffer_.clear();
+    key_buffer_.push_back(static_cast<char>(color.r));
+    key_buffer_.push_back(static_cast<char>(color.g));
+    key_buffer_.push_back(static_cast<char>(color.b));
+    key_buffer_.append(text);
+    return key_buffer_;
+}
+
+const char* UIFont::c_text(std::string_view text) const {
+    text_buffer_.assign(text);
+    return text_buffer_.c_str();
 }
 
 int UIFont::text_width(std::string_view text) const {
@@ -66,14 +310,20 @@ int UIFont::line_spacing() const {
 }
 
 TextSize UIFont::size_text(std::string_view text) const {
-    TextSize size;
     if (font_ == nullptr) {
-        return size;
-    }
-    const std::string zero_terminated(text);
-    if (TTF_SizeUTF8(font_, zero_terminated.c_str(), &size.w, &size.h) != 0) {
         return {};
     }
+    if (auto found = sizes_.find(text); found != sizes_.end()) {
+        return found->second;
+    }
+    TextSize size;
+    if (TTF_SizeUTF8(font_, c_text(text), &size.w, &size.h) != 0) {
+        return {};
+    }
+    if (sizes_.size() >= SIZE_CACHE_CAPACITY) {
+        sizes_.clear();
+    }
+    sizes_.emplace(std::string(text), size);
     return size;
 }
 
@@ -81,19 +331,21 @@ SDL_Surface* UIFont::render(std::string_view text, Color color) {
     if (font_ == nullptr || text.empty()) {
         return nullptr;
     }
-    std::string key = cache_key(text, color);
-    if (auto found = index_.find(key); found != index_.end()) {
+    if (auto found = index_.find(lookup_key(text, color)); found != index_.end()) {
         lru_.splice(lru_.begin(), lru_, found->second);
         return found->second->surface;
     }
-    const std::string zero_terminated(text);
     SDL_Surface* surface =
-        TTF_RenderUTF8_Blended(font_, zero_terminated.c_str(), {color.r, color.g, color.b, 255});
+        TTF_RenderUTF8_Blended(font_, c_text(text), {color.r, color.g, color.b, 255});
     if (surface == nullptr) {
         return nullptr;
     }
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
-    lru_.push_front({key, surface});
+    std::string key(lookup_key(text, color));
+    lru_.push_front({key, surface, find_text_ink(surface)});
+    if (surface->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface)) {
+        surface->userdata = &lru_.front().ink;
+    }
     index_.emplace(std::move(key), lru_.begin());
     if (lru_.size() > CACHE_CAPACITY) {
         CacheEntry& oldest = lru_.back();
@@ -105,7 +357,7 @@ SDL_Surface* UIFont::render(std::string_view text, Color color) {
 }
 
 bool UIFont::is_cached(std::string_view text, Color color) const {
-    return index_.contains(cache_key(text, color));
+    return index_.find(lookup_key(text, color)) != index_.end();
 }
 
 void UIFont::clear_cache() {
@@ -114,6 +366,7 @@ void UIFont::clear_cache() {
     }
     lru_.clear();
     index_.clear();
+    sizes_.clear();
 }
 
 } // namespace romika

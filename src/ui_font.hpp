@@ -8,11 +8,13 @@
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace romika {
 
@@ -33,6 +35,27 @@ class TextFont : public FontMetrics {
     // owned by the font.
     virtual SDL_Surface* render(std::string_view text, Color color) = 0;
 };
+
+// The pixels of a rendered text that are not fully transparent, as runs along its rows
+// (short transparent gaps included). Blending only these gives the same picture as blending
+// the whole image, for a fraction of the work: most of a line of text is empty.
+struct TextInk {
+    struct Run {
+        int row = 0;
+        int left = 0;  // first pixel
+        int right = 0; // one past the last
+    };
+    std::vector<Run> runs;
+};
+
+// The runs of an ARGB8888 image; empty for any other format.
+TextInk find_text_ink(SDL_Surface* image);
+
+// Draws a text image with its top-left corner at (x, y), clipped to the destination's clip
+// rectangle, with the very pixels SDL_BlitSurface gives. Images rendered by UIFont carry their
+// TextInk in `userdata`, and only its runs are blended, by a blend checked once per
+// destination format to agree with SDL's exactly; anything else goes to SDL_BlitSurface.
+void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y);
 
 enum class FontSource { packaged_file, system_font, builtin };
 
@@ -69,20 +92,41 @@ class UIFont : public TextFont {
     std::size_t cached_count() const { return lru_.size(); }
     bool is_cached(std::string_view text, Color color) const;
 
+    // Measurements are kept too: measuring shapes every glyph again and may read the font
+    // file. Past this many texts the kept measurements are dropped and gathered afresh.
+    static constexpr std::size_t SIZE_CACHE_CAPACITY = 512;
+
   private:
     struct CacheEntry {
         std::string key;
         SDL_Surface* surface = nullptr;
+        TextInk ink; // the surface's userdata points here
     };
+    // Looked up by string_view, so that finding a kept text allocates nothing.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    template <typename Value>
+    using TextMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
 
     void clear_cache();
+    // The cache key of `text` in `color`, built in a reused buffer.
+    std::string_view lookup_key(std::string_view text, Color color) const;
+    // `text` with a terminating zero, in a reused buffer.
+    const char* c_text(std::string_view text) const;
 
     TTF_Font* font_ = nullptr;
     int size_ = 0;
     FontSource source_ = FontSource::builtin;
     std::string origin_;
     std::list<CacheEntry> lru_; // most recently used first
-    std::unordered_map<std::string, std::list<CacheEntry>::iterator> index_;
+    TextMap<std::list<CacheEntry>::iterator> index_;
+    mutable TextMap<TextSize> sizes_;
+    mutable std::string key_buffer_;
+    mutable std::string text_buffer_;
 };
 
 } // namespace romika

@@ -690,6 +690,8 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
         std::uintmax_t csv_size = 0;
         FileSummary file;
         std::string previous_state = game.state;
+        const long long warm_up =
+            std::min(std::max(options.frames / 10, 10'000LL), options.frames / 2);
 
         for (long long frame = 1; options.frames == 0 || frame <= options.frames; ++frame) {
             if (page) {
@@ -764,13 +766,13 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
                                         std::to_string(file.completed) + " completed rows");
             }
             // Memory, sampled. The warm-up lasts until the board font's cache of rendered
-            // lines is full (it is bounded; the web board renders no text) and for at least
-            // a tenth of the run.
+            // lines is full (it is bounded; the web board renders no text) and the heap has
+            // settled: a tenth of the run, at least 10,000 frames, at most half of it.
             if (frame % 500 == 0 || frame == options.frames) {
                 const double rss = resident_mb();
                 const bool caches_full =
                     web || game.ui_renderer->font_medium.cached_count() >= UIFont::CACHE_CAPACITY;
-                if (frame >= options.frames / 10 && (caches_full || result.rss_warm_mb > 0)) {
+                if (frame >= warm_up && (caches_full || result.rss_warm_mb > 0)) {
                     if (result.rss_warm_mb == 0) {
                         result.rss_warm_mb = rss;
                         result.warm_frame = frame;
@@ -818,20 +820,19 @@ int run(const Options& options) {
     for (const bool web : options.flavours) {
         const RunResult r = run_flavour(options, web, failures);
         const char* flavour = web ? "web" : "desktop";
-        if (options.mode != Mode::soak) {
-            std::printf("%s: %lld frames, %lld sessions, %lld rows\n", flavour, r.frames,
-                        r.sessions, r.rows);
-            continue;
-        }
-        std::printf("soak %s: %lld frames in %.1f s; frames per state:", flavour, r.frames,
-                    r.seconds);
+        std::printf("%s%s: %lld frames in %.1f s; frames per state:",
+                    options.mode == Mode::soak ? "soak " : "", flavour, r.frames, r.seconds);
         for (const std::string_view word : STATE_WORDS) {
             const auto found = r.frames_in_state.find(std::string(word));
             const long long n = found != r.frames_in_state.end() ? found->second : 0;
             std::printf(" %s=%lld", std::string(word).c_str(), n);
-            if (n == 0) {
+            if (n == 0 && options.mode == Mode::soak) {
                 failures.add(r.frames, "the player never reached '" + std::string(word) + "'");
             }
+        }
+        if (options.mode != Mode::soak) {
+            std::printf("; %lld sessions, %lld rows\n", r.sessions, r.rows);
+            continue;
         }
         std::printf("\n  sessions %lld (games completed %lld), rows %lld, rows lost %lld",
                     r.sessions, r.completed, r.rows, r.sessions - r.rows);

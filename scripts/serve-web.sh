@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Serves the built web game (build/web, from scripts/build-web.sh) on http://127.0.0.1:8000/.
+# PORT and BUILD override the port and the build root.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD:-build}"
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+SITE="$BUILD/web"
+PORT="${PORT:-8000}"
+
+[[ -f "$SITE/index.html" && -f "$SITE/romika_web.wasm" ]] ||
+  { echo "serve-web: $SITE has no built game; run scripts/build-web.sh (make web) first" >&2; exit 1; }
+command -v python3 >/dev/null 2>&1 || { echo "serve-web: python3 not found" >&2; exit 1; }
+
+echo "Romika: http://127.0.0.1:$PORT/  (Ctrl+C stops the server)"
+# A plain static server, local only; .wasm as application/wasm so that the browser can
+# compile it while it downloads.
+exec python3 - "$SITE" "$PORT" <<'PY'
+import functools, http.server, sys
+
+site, port = sys.argv[1], int(sys.argv[2])
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".wasm": "application/wasm",
+        ".js": "text/javascript",
+        ".ttf": "font/ttf",
+        ".data": "application/octet-stream",
+    }
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=site))
+try:
+    server.serve_forever()
+except KeyboardInterrupt:
+    pass
+PY

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The long soak: a deterministic random player plays FRAMES frames (default 200,000) of each
+# flavour, the two side by side, checking the game's invariants after every frame (state
+# word, focus inside the cells, found <= targets, one whole row of twelve fields per finished
+# session, completed games with all 390 presses) and that resident memory stays flat.
+# `make test` runs the 20,000-frame version as the CTest tests soak.short.
+#
+# Usage: scripts/soak.sh [FRAMES] [SEED]
+# Environment: SOAK_BUILD (build folder, default build/desktop), ROMIKA_CMAKE_ARGS.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+frames=${1:-200000}
+seed=${2:-1}
+build=${SOAK_BUILD:-$root/build/desktop}
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    # shellcheck disable=SC2086
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${ROMIKA_CMAKE_ARGS:-} >/dev/null
+fi
+cmake --build "$build" --target romika_scripted_play -j "$(nproc 2>/dev/null || echo 2)" \
+    -- --no-print-directory >/dev/null
+
+logs="$build/soak-logs"
+mkdir -p "$logs"
+pids=()
+for flavour in desktop web; do
+    "$build/romika_scripted_play" --soak "$frames" --seed "$seed" --flavour "$flavour" \
+        >"$logs/$flavour.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in 0 1; do
+    wait "${pids[$i]}" || status=1
+done
+cat "$logs/desktop.log" "$logs/web.log"
+if ((status != 0)); then
+    echo "soak: invariants failed (logs in $logs)" >&2
+fi
+exit "$status"

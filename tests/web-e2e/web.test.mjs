@@ -1,0 +1,641 @@
+// The web build in headless Chromium: the page, the game in its canvas and the state record
+// between them, played as a person would (clicks on the canvas, keys, the page's buttons).
+//
+//   node --test web.test.mjs        (scripts/test-web.sh builds the site first)
+//
+// ROMIKA_WEB_SITE: the built site (default build/web); ROMIKA_WEB_ARTIFACTS: where the
+// screenshots go (default build/web-artifacts); CHROMIUM: the browser (default: on PATH).
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const REPO = path.resolve(HERE, "../..");
+const SITE = path.resolve(process.env.ROMIKA_WEB_SITE || path.join(REPO, "build/web"));
+const ARTIFACTS = path.resolve(process.env.ROMIKA_WEB_ARTIFACTS || path.join(REPO, "build/web-artifacts"));
+const CSV = "/romika/session_logs/orvel_73_romika_sessions.csv";
+
+// The board at 1440 x 900: cell rectangles (x, y, w, h) in keypad order, and the prompt's.
+const KEYPAD = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"];
+const COLUMNS = [140, 531, 922];
+const ROWS = [274, 418, 562, 706];
+const CELLS = KEYPAD.map((_, i) => [COLUMNS[i % 3], ROWS[Math.floor(i / 3)], 377, 130]);
+const PROMPT = [140, 126, 1160, 132];
+
+const TEXT = {
+  correct: "맞았습니다.",
+  wrong: "차례가 다릅니다. 다시 떠올려 보세요.",
+  done: "다 하셨습니다.",
+  center: "차례대로 눌러 주세요."
+};
+
+// ---- A static server for the site, on a free port of this machine only -------------------
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".ttf": "font/ttf",
+  ".txt": "text/plain; charset=utf-8"
+};
+
+let server;
+let baseUrl;
+
+function serve(root) {
+  return http.createServer((req, res) => {
+    let name;
+    try {
+      name = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
+    } catch {
+      res.writeHead(400).end();
+      return;
+    }
+    if (name === "/") {
+      name = "/index.html";
+    }
+    const file = path.join(root, path.normalize(name));
+    if (!file.startsWith(root + path.sep)) {
+      res.writeHead(403).end();
+      return;
+    }
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404).end();
+        return;
+      }
+      res.writeHead(200, {
+        "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
+        "Cache-Control": "no-store"
+      });
+      res.end(data);
+    });
+  });
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) {
+    return process.env.CHROMIUM;
+  }
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("which", [name], { encoding: "utf8" }).trim();
+    } catch {
+      // try the next name
+    }
+  }
+  throw new Error("no chromium on PATH (install Debian's chromium package)");
+}
+
+const CHROMIUM = findChromium();
+const BROWSER_ARGS = [
+  "--headless",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])
+];
+
+before(async () => {
+  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm", "romika_web.data"]) {
+    assert.ok(fs.existsSync(path.join(SITE, f)), `${f} missing in ${SITE}: build the site first`);
+  }
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  server = serve(SITE);
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  baseUrl = `http://127.0.0.1:${server.address().port}/`;
+});
+
+after(() => new Promise((resolve) => server.close(resolve)));
+
+// ---- A browser per test: a fresh, empty profile ------------------------------------------
+
+// Runs `body(page, context)` in a new browser with an empty profile. Console errors, page
+// errors and Content-Security-Policy violations are collected and must stay empty.
+async function withBrowser(options, body) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "romika-web-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: BROWSER_ARGS,
+    viewport: options.viewport || { width: 1440, height: 900 },
+    hasTouch: Boolean(options.hasTouch),
+    acceptDownloads: true
+  });
+  const problems = [];
+  try {
+    await context.addInitScript(() => {
+      window.__cspViolations = [];
+      document.addEventListener("securitypolicyviolation", (e) => {
+        window.__cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`);
+      });
+    });
+    if (options.initScript) {
+      await context.addInitScript(options.initScript);
+    }
+    const page = context.pages()[0] || (await context.newPage());
+    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
+    page.on("console", (m) => {
+      if (m.type() === "error") {
+        problems.push(`console error: ${m.text()}`);
+      }
+    });
+    await body(page, context);
+    const violations = await page.evaluate(() => window.__cspViolations || []).catch(() => []);
+    problems.push(...violations.map((v) => `CSP violation: ${v}`));
+    assert.deepEqual(problems, [], "the page ran without errors or policy violations");
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function openGame(page) {
+  await page.goto(baseUrl);
+  await waitForMenu(page);
+}
+
+function waitForMenu(page) {
+  return page.waitForFunction(() => !document.getElementById("menu").hidden, null, { timeout: 30000 });
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
+}
+
+// What the page shows, read from its DOM.
+function view(page) {
+  return page.evaluate(() => {
+    const $ = (id) => document.getElementById(id);
+    const rect = (n) => {
+      const r = n.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    };
+    return {
+      menu: !$("menu").hidden,
+      hud: !$("hud").hidden,
+      modal: !$("modal").hidden,
+      left: $("hud-left").textContent,
+      center: $("hud-center").textContent,
+      right: $("hud-right").textContent,
+      toast: $("toast").hidden ? "" : $("toast").textContent,
+      blocks: [...document.querySelectorAll("#blocks .block")].map((b) => ({ text: b.textContent, rect: rect(b) })),
+      kicker: $("modal-kicker").textContent,
+      title: $("modal-title").textContent,
+      body: $("modal-body").textContent,
+      lines: $("modal-lines").textContent,
+      primary: $("modal-primary").textContent,
+      secondary: $("modal-secondary").hidden ? null : $("modal-secondary").textContent,
+      canvas: rect($("canvas")),
+      blocking: $("layer").classList.contains("blocking")
+    };
+  });
+}
+
+// The number to dial, read from the prompt block before the first press.
+async function numberToDial(page) {
+  const v = await view(page);
+  const lines = v.blocks[0].text.split("\n");
+  assert.equal(lines[0], "이 번호로 걸어 주세요");
+  const digits = lines[1].replace(/ - /g, "");
+  assert.match(digits, /^[0-9]+$/);
+  return digits.split("");
+}
+
+// A click at the centre of a keypad cell, on the canvas as it is displayed.
+async function clickCell(page, label) {
+  const [x, y, w, h] = CELLS[KEYPAD.indexOf(label)];
+  const box = await page.locator("#canvas").boundingBox();
+  const s = box.width / 1440;
+  await page.mouse.click(box.x + (x + w / 2) * s, box.y + (y + h / 2) * s);
+}
+
+function waitForText(page, id, text) {
+  return page.waitForFunction(
+    ([i, t]) => {
+      const n = document.getElementById(i);
+      return !n.hidden && n.textContent === t;
+    },
+    [id, text],
+    { timeout: 10000 }
+  );
+}
+
+// Dials the current number in full; `found` is the level's count before it. Returns the new count.
+async function dialNumber(page, found, targets) {
+  const digits = await numberToDial(page);
+  for (const d of digits) {
+    await clickCell(page, d);
+    found += 1;
+    await waitForText(page, "hud-right", `${found} / ${targets}`);
+  }
+  return found;
+}
+
+// Plays the three numbers of the current level until its dialog shows.
+async function playLevel(page, targets) {
+  let found = 0;
+  for (let trial = 1; trial <= 3; trial++) {
+    await page.waitForFunction(
+      (t) => document.getElementById("hud-left").textContent.endsWith(`문항 ${t} / 3`) &&
+        document.querySelector("#blocks .block")?.textContent.startsWith("이 번호로"),
+      trial,
+      { timeout: 10000 }
+    );
+    found = await dialNumber(page, found, targets);
+  }
+  await page.waitForFunction(() => !document.getElementById("modal").hidden, null, { timeout: 10000 });
+}
+
+async function startGame(page) {
+  await page.click("#start-button");
+  await page.waitForFunction(() => !document.getElementById("hud").hidden, null, { timeout: 10000 });
+}
+
+async function sessionRows(page) {
+  const text = await page.evaluate((file) => {
+    try {
+      return new TextDecoder().decode(window.Module.FS.readFile(file));
+    } catch {
+      return "";
+    }
+  }, CSV);
+  return parseCsv(text);
+}
+
+function parseCsv(text) {
+  const lines = text.split("\r\n").filter((l) => l !== "");
+  if (lines.length === 0) {
+    return [];
+  }
+  const header = lines[0].split(",");
+  return lines.slice(1).map((l) => Object.fromEntries(l.split(",").map((v, i) => [header[i], v])));
+}
+
+// ---- The tests ---------------------------------------------------------------------------
+
+describe("web build", { timeout: 180000 }, () => {
+  test("the menu shows the title, the start and download buttons and the guide key; I opens the guide", async () => {
+    await withBrowser({}, async (page) => {
+      await openGame(page);
+      const csp = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
+      const tokens = csp.split(/[\s;]+/);
+      assert.ok(tokens.includes("'wasm-unsafe-eval'"));
+      assert.ok(!tokens.includes("'unsafe-eval'") && !tokens.includes("'unsafe-inline'"), "no eval, no inline code");
+      assert.equal(await page.textContent("#menu-title"), "로미카");
+      assert.equal(await page.textContent("#menu-subtitle"), "알려 준 번호를 숫자판에서 차례로 눌러 보세요.");
+      assert.ok(await page.isVisible("#start-button"));
+      assert.ok(await page.isVisible("#download-button"));
+      assert.match(await page.textContent("#menu-hint"), /I 키: 게임 안내/);
+      let v = await view(page);
+      assert.equal(v.hud, false);
+      assert.equal(v.blocking, true, "presses on the menu are kept off the canvas");
+      // The page draws its texts with the packaged font, NotoSansKR-VF.ttf through @font-face.
+      const faces = await page.evaluate(() =>
+        document.fonts.load('48px "Romika Hangul"', "로미카").then((list) => list.length));
+      assert.ok(faces >= 1, "the packaged font loads");
+      assert.equal(await page.evaluate(() => document.fonts.check('48px "Romika Hangul"', "로미카")), true);
+      await shot(page, "01-menu");
+
+      // The keys reach the game: the canvas has the focus on the menu.
+      assert.equal(await page.evaluate(() => document.activeElement.id), "canvas");
+      await page.keyboard.press("i");
+      await page.waitForFunction(() => !document.getElementById("modal").hidden);
+      v = await view(page);
+      assert.equal(v.menu, false);
+      assert.deepEqual([v.kicker, v.title, v.primary, v.secondary, v.lines], ["GUIDE", "게임 안내", "메인으로", null, ""]);
+      assert.equal(v.body, "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.");
+      await shot(page, "02-guide");
+      await page.click("#modal-primary");
+      await waitForMenu(page);
+      await page.keyboard.press("i");
+      await page.waitForFunction(() => !document.getElementById("modal").hidden);
+      await page.keyboard.press("Escape");
+      await waitForMenu(page);
+      assert.deepEqual(await sessionRows(page), [], "the guide writes no session row");
+    });
+  });
+
+  test("a number is dialled on the canvas; header, prompt and feedback box follow each press", async () => {
+    await withBrowser({}, async (page) => {
+      await openGame(page);
+      await startGame(page);
+      let v = await view(page);
+      assert.equal(v.left, "단계 1\n문항 1 / 3");
+      assert.equal(v.center, TEXT.center);
+      assert.equal(v.right, "0 / 12");
+      assert.equal(v.toast, "");
+      assert.equal(v.blocking, false);
+      assert.deepEqual(v.blocks.slice(1).map((b) => b.text), KEYPAD);
+      const digits = await numberToDial(page);
+      assert.equal(digits.length, 4);
+      await shot(page, "03-board-1440x900");
+
+      await clickCell(page, digits[0]);
+      await waitForText(page, "toast", TEXT.correct);
+      v = await view(page);
+      assert.equal(v.right, "1 / 12");
+      assert.equal(v.blocks[0].text, `누른 번호\n${digits[0]} ● ● ●`, "the number is hidden after the first press");
+      await shot(page, "04-toast-correct");
+
+      // "*" is never a digit of the number.
+      await clickCell(page, "*");
+      await waitForText(page, "toast", TEXT.wrong);
+      v = await view(page);
+      assert.equal(v.right, "1 / 12", "a wrong press does not count");
+      assert.match(await page.getAttribute("#toast", "class"), /error/);
+      await shot(page, "05-toast-wrong");
+
+      // The feedback box goes after about half a second (30 frames at 60 per second).
+      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 3000 });
+
+      // A press between two cells does nothing.
+      const box = await page.locator("#canvas").boundingBox();
+      const s = box.width / 1440;
+      await page.mouse.click(box.x + 524 * s, box.y + 339 * s);
+      await page.waitForTimeout(200);
+      assert.equal((await view(page)).toast, "");
+
+      for (let i = 1; i < digits.length; i++) {
+        await clickCell(page, digits[i]);
+        await waitForText(page, "hud-right", `${i + 1} / 12`);
+      }
+      await waitForText(page, "toast", TEXT.done);
+      await shot(page, "06-number-done");
+      await page.waitForFunction(() => document.getElementById("hud-left").textContent === "단계 1\n문항 2 / 3", null, { timeout: 5000 });
+      v = await view(page);
+      assert.match(v.blocks[0].text, /^이 번호로 걸어 주세요\n[0-9]{4}$/, "the next number is shown");
+      assert.equal(v.right, "4 / 12");
+    });
+  });
+
+  test("a finished level shows its dialog, whose buttons go on to the next level and back to the menu", async () => {
+    await withBrowser({}, async (page) => {
+      await openGame(page);
+      await startGame(page);
+      await playLevel(page, 12);
+      let v = await view(page);
+      assert.deepEqual([v.kicker, v.title, v.lines, v.primary, v.secondary],
+        ["ROUND CLEAR", "단계를 마쳤습니다", "이번 단계에서 찾은 낱말 12 / 12", "다음 단계", "메인으로"]);
+      assert.equal(v.hud, false);
+      assert.equal(v.blocks.length, 0);
+      assert.equal(v.blocking, true);
+      await shot(page, "07-level-complete");
+
+      await page.click("#modal-primary");
+      await page.waitForFunction(() => document.getElementById("hud-left").textContent === "단계 2\n문항 1 / 3");
+      v = await view(page);
+      assert.equal(v.modal, false);
+      assert.equal(v.right, "0 / 12");
+      assert.equal(await page.evaluate(() => document.activeElement.id), "canvas", "the game took the keyboard back");
+      assert.deepEqual(await sessionRows(page), [], "the session goes on");
+
+      await clickCell(page, "#"); // one wrong press on the way
+      await waitForText(page, "toast", TEXT.wrong);
+      await playLevel(page, 12);
+      await page.click("#modal-secondary");
+      await waitForMenu(page);
+      await shot(page, "08-menu-after-level");
+      const rows = await sessionRows(page);
+      assert.equal(rows.length, 1);
+      assert.equal(rows[0].status, "stopped");
+      assert.equal(rows[0].correct_actions, "24");
+      assert.equal(rows[0].wrong_actions, "1");
+      assert.equal(rows[0].score, "24");
+    });
+  });
+
+  test("Escape leaves a game; the rows survive a reload, also one whose session the reload ended", async () => {
+    // A closing tab does not wait for IndexedDB's asynchronous writes; here they never land.
+    const initScript = () => {
+      window.addEventListener("pagehide", () => {
+        IDBObjectStore.prototype.put = () => {
+          throw new Error("the tab is gone");
+        };
+      });
+    };
+    await withBrowser({ initScript }, async (page) => {
+      await openGame(page);
+      await startGame(page);
+      const digits = await numberToDial(page);
+      await clickCell(page, digits[0]);
+      await waitForText(page, "hud-right", "1 / 12");
+      await page.keyboard.press("Escape");
+      await waitForMenu(page);
+      assert.deepEqual((await sessionRows(page)).map((r) => [r.status, r.correct_actions]), [["stopped", "1"]]);
+
+      // A session running when the tab reloads is written as it goes. (Space starts it: the
+      // keys reach the game on the menu.)
+      await page.keyboard.press("Space");
+      await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      const next = await numberToDial(page);
+      await clickCell(page, next[0]);
+      await waitForText(page, "hud-right", "1 / 12");
+      await clickCell(page, next[1]);
+      await waitForText(page, "hud-right", "2 / 12");
+      await page.reload();
+      await waitForMenu(page);
+      let rows = await sessionRows(page);
+      assert.deepEqual(rows.map((r) => [r.status, r.correct_actions]), [["stopped", "1"], ["stopped", "2"]]);
+      await shot(page, "09-menu-after-reload");
+
+      // The rows are in IndexedDB itself, not only in the copy put aside at the reload.
+      await page.evaluate(() => window.localStorage.clear());
+      await page.reload();
+      await waitForMenu(page);
+      rows = await sessionRows(page);
+      assert.equal(rows.length, 2);
+
+      // The menu's download button hands out the same file.
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-button")]);
+      assert.equal(download.suggestedFilename(), "orvel_73_romika_sessions.csv");
+      const downloaded = fs.readFileSync(await download.path(), "utf8");
+      assert.deepEqual(parseCsv(downloaded), rows);
+      assert.match(downloaded, /^game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,wrong_actions,hints_used,restarts,score\r\n/);
+      assert.equal(await page.textContent("#menu-status"), "기록 파일을 내려받았습니다.");
+    });
+  });
+
+  test("without any session the download button says so", async () => {
+    await withBrowser({}, async (page) => {
+      await openGame(page);
+      await page.click("#download-button");
+      assert.equal(await page.textContent("#menu-status"), "아직 저장된 기록이 없습니다.");
+    });
+  });
+
+  test("at every window size the board's texts sit on their cells of the scaled canvas", async () => {
+    await withBrowser({}, async (page) => {
+      await openGame(page);
+      await startGame(page);
+      for (const [width, height] of [[1440, 900], [800, 1000], [1920, 1080], [1000, 500]]) {
+        await page.setViewportSize({ width, height });
+        await page.waitForFunction(
+          ([w]) => Math.abs(document.getElementById("canvas").getBoundingClientRect().width - w) < 1,
+          [Math.min(width, height * 1.6)]
+        );
+        const v = await view(page);
+        const s = v.canvas.width / 1440;
+        assert.ok(Math.abs(v.canvas.height - 900 * s) < 1, "the canvas keeps 1440:900");
+        assert.ok(v.canvas.left >= -0.5 && v.canvas.left + v.canvas.width <= width + 0.5, "the canvas fits the window");
+        assert.ok(v.canvas.top >= -0.5 && v.canvas.top + v.canvas.height <= height + 0.5);
+        const expected = [PROMPT, ...CELLS];
+        assert.equal(v.blocks.length, 13);
+        v.blocks.forEach((b, i) => {
+          const [x, y, w, h] = expected[i];
+          const want = { left: v.canvas.left + x * s, top: v.canvas.top + y * s, width: w * s, height: h * s };
+          for (const k of Object.keys(want)) {
+            assert.ok(Math.abs(b.rect[k] - want[k]) < 1, `block ${i} ${k} at ${width}x${height}: ${b.rect[k]} vs ${want[k]}`);
+          }
+        });
+        // The label's ink is centred on its cell.
+        const centres = await page.evaluate(() =>
+          [...document.querySelectorAll("#blocks .block")].slice(1).map((b) => {
+            const range = document.createRange();
+            range.selectNodeContents(b);
+            const r = range.getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];
+          })
+        );
+        centres.forEach(([cx, cy], i) => {
+          const [x, y, w, h] = CELLS[i];
+          assert.ok(Math.abs(cx - (v.canvas.left + (x + w / 2) * s)) < 2, `label ${KEYPAD[i]} centred across`);
+          assert.ok(Math.abs(cy - (v.canvas.top + (y + h / 2) * s)) < 4 * s + 2, `label ${KEYPAD[i]} centred down`);
+        });
+        await shot(page, `10-board-${width}x${height}`);
+      }
+
+      // On the small portrait window a click at a scaled cell centre still dials that key.
+      await page.setViewportSize({ width: 800, height: 1000 });
+      await page.waitForFunction(() => Math.abs(document.getElementById("canvas").getBoundingClientRect().width - 800) < 1);
+      const digits = await numberToDial(page);
+      await clickCell(page, digits[0]);
+      await waitForText(page, "toast", TEXT.correct);
+      await shot(page, "11-toast-800x1000");
+    });
+  });
+
+  test("a touch is one press, placed through the page's canvas metrics", async () => {
+    await withBrowser({ hasTouch: true, viewport: { width: 900, height: 700 } }, async (page) => {
+      await openGame(page);
+      await page.tap("#start-button");
+      await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      const digits = await numberToDial(page);
+      const [x, y, w, h] = CELLS[KEYPAD.indexOf(digits[0])];
+      const box = await page.locator("#canvas").boundingBox();
+      const s = box.width / 1440;
+      await page.touchscreen.tap(box.x + (x + w / 2) * s, box.y + (y + h / 2) * s);
+      await waitForText(page, "toast", TEXT.correct);
+      await page.waitForTimeout(300);
+      const v = await view(page);
+      assert.equal(v.right, "1 / 12", "the touch counted once");
+      assert.equal(v.toast, TEXT.correct);
+      const metrics = await page.evaluate(() => window.__veltoCanvasMetrics);
+      for (const k of ["left", "top", "width", "height", "clientX", "clientY", "viewportWidth", "viewportHeight"]) {
+        assert.equal(typeof metrics[k], "number", k);
+      }
+      assert.equal(metrics.viewportWidth, 900);
+    });
+  });
+
+  test("a missing, failing, odd or replaced page bridge leaves the game running", async () => {
+    await withBrowser({}, async (page) => {
+      await openGame(page);
+      await startGame(page);
+      const digits = await numberToDial(page);
+      await page.evaluate(() => {
+        window.__pageBridge = window.__veltoGameUi;
+        delete window.__veltoGameUi;
+        window.__veltoCanvasMetrics = { left: "x", width: NaN, height: Infinity };
+      });
+      await clickCell(page, digits[0]);
+      await page.waitForTimeout(150);
+      await page.evaluate(() => {
+        const fail = () => {
+          throw new Error("broken page");
+        };
+        window.__veltoGameUi = { setState: fail, consumeAction: fail, focusCanvas: fail };
+        window.__veltoCanvasMetrics = null;
+      });
+      await clickCell(page, digits[1]);
+      await page.waitForTimeout(150);
+      await page.evaluate(() => {
+        const throwingText = { toString() { throw new Error("no text"); } };
+        const answers = [throwingText, 42, true, Symbol("odd"), {}];
+        window.__veltoGameUi = { setState: 5, consumeAction: () => answers.shift(), focusCanvas: null };
+        Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, get() { throw new Error("no metrics"); } });
+      });
+      await clickCell(page, digits[2]);
+      await page.waitForTimeout(300);
+      // The page's own bridge again: the next changed state reaches it.
+      await page.evaluate(() => {
+        Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, writable: true, value: {} });
+        window.__veltoGameUi = window.__pageBridge;
+      });
+      await clickCell(page, digits[3]);
+      await waitForText(page, "hud-right", "4 / 12");
+      await waitForText(page, "toast", TEXT.done);
+    });
+  });
+
+  test("a bridge published late, after lookups that threw, gets the whole state at once", async () => {
+    const initScript = () => {
+      // The page's script publishes into a drawer; until released, reading the bridge throws.
+      Object.defineProperty(window, "__veltoGameUi", {
+        configurable: true,
+        get() {
+          throw new Error("not yet");
+        },
+        set(v) {
+          window.__heldBridge = v;
+        }
+      });
+    };
+    await withBrowser({ initScript }, async (page) => {
+      await page.goto(baseUrl);
+      await page.waitForFunction(() => window.Module && window.Module.calledRun === true, null, { timeout: 30000 });
+      await page.waitForTimeout(500);
+      assert.equal(await page.isVisible("#menu"), false, "nothing shown without a bridge");
+      await page.evaluate(() => {
+        Object.defineProperty(window, "__veltoGameUi", { configurable: true, writable: true, value: window.__heldBridge });
+      });
+      await waitForMenu(page);
+      await startGame(page);
+      assert.equal((await view(page)).right, "0 / 12");
+    });
+  });
+
+  test("an unchanged frame is not copied to the canvas again", async () => {
+    const initScript = () => {
+      window.__copies = 0;
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        window.__copies += 1;
+        return put.apply(this, args);
+      };
+    };
+    await withBrowser({ initScript }, async (page) => {
+      await openGame(page);
+      await startGame(page);
+      await page.waitForTimeout(300);
+      const idleStart = await page.evaluate(() => window.__copies);
+      await page.waitForTimeout(1000);
+      const idle = (await page.evaluate(() => window.__copies)) - idleStart;
+      assert.ok(idle <= 1, `an idle board was copied ${idle} times in a second`);
+      // Moving the focus ring changes the canvas: that frame is shown.
+      await page.keyboard.press("ArrowRight");
+      await page.waitForFunction((n) => window.__copies > n, idleStart + idle, { timeout: 3000 });
+    });
+  });
+});
