@@ -3,7 +3,7 @@ BUILD ?= build
 DESKTOP := $(BUILD)/desktop
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup setup-all build play test clean format install package
+.PHONY: all setup setup-all build play test clean format install package web play-web test-web
 
 all: build
 
@@ -24,6 +24,16 @@ play: build
 
 test: setup-all build
 	cd $(DESKTOP) && ctest --output-on-failure -j $(JOBS)
+	@BUILD=$(BUILD) bash scripts/test-web.sh
+
+web: setup-all
+	@BUILD=$(BUILD) bash scripts/build-web.sh
+
+play-web: web
+	@BUILD=$(BUILD) bash scripts/serve-web.sh
+
+test-web: setup-all
+	@BUILD=$(BUILD) bash scripts/test-web.sh
 
 install: build
 	cmake --install $(DESKTOP)

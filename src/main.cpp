@@ -402,8 +402,6 @@ void start_game(WebRun& run) {
     // Keys reach the game while its canvas has the focus; the page's buttons and the
     // browser's shortcuts keep theirs.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
-    // A touch is one finger press; a synthetic mouse press after it would dial a second digit.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     run.game = std::make_unique<Game>();
     apply_web_dom_overlay(*run.game);
     recover_saved_rows(run.game->session_logger->csv_path());

@@ -87,6 +87,9 @@ MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
       settings_(options.settings ? *options.settings : get_settings()),
       web_platform_(options.web_platform.value_or(IS_WEB_PLATFORM)) {
     setup_media_environment();
+    // A touch arrives as a finger press; a synthetic mouse press after it would dial the
+    // same key a second time.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(sdl_failure("cannot start the display"));
     }

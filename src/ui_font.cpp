@@ -25,63 +25,79 @@ Uint32* row_of(SDL_Surface* surface, int y) {
                                      static_cast<std::ptrdiff_t>(y) * surface->pitch);
 }
 
-// SDL's blend of an ARGB8888 pixel over a 32-bit pixel with the same colour channels: a
-// transparent source leaves the pixel, an opaque one replaces it, and otherwise each colour
-// channel becomes (s * a >> 8) + (d * (255 - a) >> 8) and the top byte (a * 255 >> 8) +
-// (d * (255 - a) >> 8). Checked against SDL_BlitSurface before use (see `blend_agrees`).
-inline Uint32 blend_pixel(Uint32 s, Uint32 d) {
+// SDL's blend of an ARGB8888 pixel s over a 32-bit pixel d with the same colour channels: a
+// transparent source leaves d, an opaque one replaces it, and otherwise each colour byte
+// becomes (s * a >> 8) + (d * (255 - a) >> 8) and the top byte (a * 255 >> 8) +
+// (d * (255 - a) >> 8). Written as share + (d * weight >> 8) per byte, with the weight 256
+// for a transparent and 0 for an opaque source, the three cases are one formula, and the
+// share and the weight depend on the source alone. Checked against SDL_BlitSurface before
+// use (see `blend_agrees`).
+inline void prepare_pixel(Uint32 s, Uint32& share, Uint16& weight) {
     const Uint32 a = s >> 24;
     if (a == 0) {
-        return d;
+        share = 0;
+        weight = 256;
+    } else if (a == 255) {
+        share = s;
+        weight = 0;
+    } else {
+        share = ((s & 0xff) * a >> 8) | (((s >> 8) & 0xff) * a >> 8) << 8 |
+                (((s >> 16) & 0xff) * a >> 8) << 16 | (a * 255 >> 8) << 24;
+        weight = static_cast<Uint16>(255 - a);
     }
-    if (a == 255) {
-        return s;
-    }
-    const Uint32 na = 255 - a;
-    const Uint32 b = ((s & 0xff) * a >> 8) + ((d & 0xff) * na >> 8);
-    const Uint32 g = (((s >> 8) & 0xff) * a >> 8) + (((d >> 8) & 0xff) * na >> 8);
-    const Uint32 r = (((s >> 16) & 0xff) * a >> 8) + (((d >> 16) & 0xff) * na >> 8);
-    const Uint32 t = (a * 255 >> 8) + ((d >> 24) * na >> 8);
-    return b | g << 8 | r << 16 | t << 24;
 }
 
-#ifdef __SSE2__
-// Two pixels, as 16-bit lanes B G R A B G R A, blended as `blend_pixel` does.
-inline __m128i blend_lanes(__m128i s16, __m128i d16) {
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
-    const __m128i top_lane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
-    const __m128i s_weight = _mm_or_si128(alpha, top_lane); // a a a 255
-    const __m128i d_weight = _mm_xor_si128(alpha, _mm_set1_epi16(0xff));
-    return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, s_weight), 8),
-                         _mm_srli_epi16(_mm_mullo_epi16(d16, d_weight), 8));
+inline Uint32 blend_prepared(Uint32 share, Uint32 weight, Uint32 d) {
+    Uint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= (((share >> shift) & 0xff) + (((d >> shift) & 0xff) * weight >> 8)) << shift;
+    }
+    return out;
 }
-#endif
 
-// `blend_pixel` over n pixels.
-void blend_row(const Uint32* s, Uint32* d, std::size_t n) {
+// Blends n prepared pixels over d. No sum exceeds 255, so bytes add without carries.
+void blend_row(const Uint32* shares, const Uint16* weights, Uint32* d, std::size_t n) {
     std::size_t i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
-    // No branches on the pixels: anti-aliased edges make them unpredictable.
     for (; i + 4 <= n; i += 4) {
-        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i a = _mm_and_si128(sp, opaque);
-        const __m128i none = _mm_cmpeq_epi32(a, zero);
-        const __m128i full = _mm_cmpeq_epi32(a, opaque);
         auto* out = reinterpret_cast<__m128i*>(d + i);
         const __m128i dp = _mm_loadu_si128(out);
-        const __m128i lo = blend_lanes(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
-        const __m128i hi = blend_lanes(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
-        const __m128i mixed = _mm_packus_epi16(lo, hi);
-        const __m128i result =
-            _mm_or_si128(_mm_or_si128(_mm_and_si128(none, dp), _mm_and_si128(full, sp)),
-                         _mm_andnot_si128(_mm_or_si128(none, full), mixed));
-        _mm_storeu_si128(out, result);
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weights + i));
+        const __m128i w2 = _mm_unpacklo_epi16(w, w); // w0 w0 w1 w1 w2 w2 w3 w3
+        const __m128i lo = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_unpacklo_epi32(w2, w2)), 8);
+        const __m128i hi = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_unpackhi_epi32(w2, w2)), 8);
+        const __m128i share = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + i));
+        _mm_storeu_si128(out, _mm_add_epi8(share, _mm_packus_epi16(lo, hi)));
     }
 #endif
     for (; i < n; ++i) {
-        d[i] = blend_pixel(s[i], d[i]);
+        d[i] = blend_prepared(shares[i], weights[i], d[i]);
+    }
+}
+
+// Blends `ink` with its top-left corner at (x, y), within `clip`.
+void blend_ink(const TextInk& ink, SDL_Surface* destination, int x, int y, const SDL_Rect& clip) {
+    const long long clip_right = static_cast<long long>(clip.x) + clip.w;
+    const long long clip_bottom = static_cast<long long>(clip.y) + clip.h;
+    for (const TextInk::Run& run : ink.runs) {
+        const long long dy = static_cast<long long>(y) + run.row;
+        if (dy < clip.y || dy >= clip_bottom) {
+            continue;
+        }
+        const long long start = static_cast<long long>(x) + run.left;
+        const long long left = std::max<long long>(start, clip.x);
+        const long long right =
+            std::min<long long>(static_cast<long long>(x) + run.right, clip_right);
+        if (right <= left) {
+            continue;
+        }
+        const std::size_t first = run.first + static_cast<std::size_t>(left - start);
+        blend_row(ink.shares.data() + first, ink.weights.data() + first,
+                  row_of(destination, static_cast<int>(dy)) + left,
+                  static_cast<std::size_t>(right - left));
     }
 }
 
@@ -117,12 +133,24 @@ bool check_blend(Uint32 format) {
     if (SDL_BlitSurface(src.get(), nullptr, by_sdl.get(), nullptr) != 0) {
         return false;
     }
+    // Runs of odd lengths, so that both the four-pixel steps and the single pixels are used.
+    TextInk ink;
     for (int y = 0; y < N; ++y) {
-        // Odd lengths, so that both the four-pixel steps and the single pixels are checked.
-        Uint32* d = row_of(by_us.get(), y);
-        blend_row(row_of(src.get(), y), d, N - 3);
-        blend_row(row_of(src.get(), y) + N - 3, d + N - 3, 3);
-        if (std::memcmp(d, row_of(by_sdl.get(), y), N * sizeof(Uint32)) != 0) {
+        for (const auto [left, right] : {std::pair{0, N - 3}, std::pair{N - 3, N}}) {
+            ink.runs.push_back({y, left, right, ink.shares.size()});
+            for (int x = left; x < right; ++x) {
+                Uint32 share = 0;
+                Uint16 weight = 0;
+                prepare_pixel(row_of(src.get(), y)[x], share, weight);
+                ink.shares.push_back(share);
+                ink.weights.push_back(weight);
+            }
+        }
+    }
+    blend_ink(ink, by_us.get(), 0, 0, SDL_Rect{0, 0, N, N});
+    for (int y = 0; y < N; ++y) {
+        if (std::memcmp(row_of(by_us.get(), y), row_of(by_sdl.get(), y), N * sizeof(Uint32)) !=
+            0) {
             return false;
         }
     }
@@ -198,10 +226,17 @@ TextInk find_text_ink(SDL_Surface* image) {
                     ++gap;
                 }
             }
-            x = right;
             const int grouped = left + (right - left + INK_GROUP - 1) / INK_GROUP * INK_GROUP;
-            ink.runs.push_back({y, left, std::min(grouped, image->w)});
-            x = ink.runs.back().right;
+            right = std::min(grouped, image->w);
+            ink.runs.push_back({y, left, right, ink.shares.size()});
+            for (int i = left; i < right; ++i) {
+                Uint32 share = 0;
+                Uint16 weight = 0;
+                prepare_pixel(row[i], share, weight);
+                ink.shares.push_back(share);
+                ink.weights.push_back(weight);
+            }
+            x = right;
         }
     }
     return ink;
@@ -216,30 +251,13 @@ void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y)
         SDL_BlitSurface(image, nullptr, destination, &rect);
         return;
     }
-    const auto* ink = static_cast<const TextInk*>(image->userdata);
     const bool lock = SDL_MUSTLOCK(destination);
     if (lock && SDL_LockSurface(destination) != 0) {
         return;
     }
     SDL_Rect clip;
     SDL_GetClipRect(destination, &clip);
-    const long long clip_right = static_cast<long long>(clip.x) + clip.w;
-    const long long clip_bottom = static_cast<long long>(clip.y) + clip.h;
-    for (const TextInk::Run& run : ink->runs) {
-        const long long dy = static_cast<long long>(y) + run.row;
-        if (dy < clip.y || dy >= clip_bottom) {
-            continue;
-        }
-        const long long left = std::max<long long>(static_cast<long long>(x) + run.left, clip.x);
-        const long long right = std::min<long long>(static_cast<long long>(x) + run.right,
-                                                    clip_right);
-        if (right <= left) {
-            continue;
-        }
-        const Uint32* s = row_of(image, run.row) + (left - x);
-        Uint32* d = row_of(destination, static_cast<int>(dy)) + left;
-        blend_row(s, d, static_cast<std::size_t>(right - left));
-    }
+    blend_ink(*static_cast<const TextInk*>(image->userdata), destination, x, y, clip);
     if (lock) {
         SDL_UnlockSurface(destination);
     }

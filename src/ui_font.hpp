@@ -37,15 +37,20 @@ class TextFont : public FontMetrics {
 };
 
 // The pixels of a rendered text that are not fully transparent, as runs along its rows
-// (short transparent gaps included). Blending only these gives the same picture as blending
-// the whole image, for a fraction of the work: most of a line of text is empty.
+// (short transparent gaps included), each pixel prepared for the blend: what it adds of its
+// own colour and how much of the pixel beneath it keeps. Blending only these gives the same
+// picture as blending the whole image, for a fraction of the work: most of a line of text is
+// empty.
 struct TextInk {
     struct Run {
         int row = 0;
         int left = 0;  // first pixel
         int right = 0; // one past the last
+        std::size_t first = 0; // index of the run's first pixel in `shares` and `weights`
     };
     std::vector<Run> runs;
+    std::vector<Uint32> shares;  // per byte: the source's part of the blended value
+    std::vector<Uint16> weights; // the destination's weight, in 256ths
 };
 
 // The runs of an ARGB8888 image; empty for any other format.

@@ -234,6 +234,8 @@ TEST_F(GameFlow, keyboard_dials_and_pointer_presses_do_not_move_the_focus) {
 }
 
 TEST_F(GameFlow, touches_are_scaled_to_the_surface) {
+    // One tap is one press: SDL is told not to add a mouse press of its own to each touch.
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_TOUCH_MOUSE_EVENTS), "0");
     reach("playing");
     const Rect& cell = game->cell_rects[4];
     push_finger(static_cast<float>(cell.centerx()) / 1440.0f,
