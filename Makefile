@@ -3,7 +3,7 @@ BUILD ?= build
 DESKTOP := $(BUILD)/desktop
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup setup-all build play test clean format install package web play-web test-web
+.PHONY: all setup setup-all build play test clean format install package web play-web test-web sanitize check-memory fuzz soak bench
 
 all: build
 
@@ -24,7 +24,22 @@ play: build
 
 test: setup-all build
 	cd $(DESKTOP) && ctest --output-on-failure -j $(JOBS)
+	@SANITIZE_BUILD=$(BUILD)/sanitize bash scripts/test-sanitizers.sh
+	@FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh 5
+	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/check-memory.sh
 	@BUILD=$(BUILD) bash scripts/test-web.sh
+
+sanitize: setup-all
+	@SANITIZE_BUILD=$(BUILD)/sanitize bash scripts/test-sanitizers.sh
+
+check-memory: setup-all
+	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/check-memory.sh
+
+fuzz: setup-all
+	@FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh 60
+
+soak: setup-all build
+	@SOAK_BUILD=$(DESKTOP) bash scripts/soak.sh 200000
 
 web: setup-all
 	@BUILD=$(BUILD) bash scripts/build-web.sh

@@ -44,7 +44,8 @@ int reference_focus(const std::vector<Rect>& rects, std::optional<int> current_i
         return 0;
     }
     const int n = static_cast<int>(rects.size());
-    const int current = current_index && *current_index >= 0 && *current_index < n ? *current_index : 0;
+    const int current =
+        current_index && *current_index >= 0 && *current_index < n ? *current_index : 0;
     const Centre c = centre_of(rects[static_cast<std::size_t>(current)]);
     const bool horizontal = key == SDLK_LEFT || key == SDLK_RIGHT;
     const int sign = key == SDLK_LEFT || key == SDLK_UP ? -1 : 1;
@@ -99,8 +100,8 @@ std::string describe(const std::vector<Rect>& rects, std::optional<int> current,
     std::string text = "key " + std::to_string(key) + " current " +
                        (current ? std::to_string(*current) : std::string("none")) + " rects";
     for (const Rect& r : rects) {
-        text += " (" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
-                std::to_string(r.w) + "," + std::to_string(r.h) + ")";
+        text += " (" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) +
+                "," + std::to_string(r.h) + ")";
     }
     return text;
 }
@@ -137,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int result = romika::move_rect_focus(rects, current, key);
     const int count = static_cast<int>(rects.size());
     if (count == 0 ? result != 0 : result < 0 || result >= count) {
-        fail("index outside the list", std::to_string(result) + " for " + describe(rects, current, key));
+        fail("index outside the list",
+             std::to_string(result) + " for " + describe(rects, current, key));
     }
     const bool arrow = key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN;
     if (arrow && result != reference_focus(rects, current, key)) {

@@ -26,7 +26,7 @@ namespace {
 
 // The code point of the well-formed sequence at `pos` and its length, or nothing.
 std::optional<std::pair<char32_t, std::size_t>> well_formed_at(std::string_view s,
-                                                              std::size_t pos) {
+                                                               std::size_t pos) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
     const std::size_t left = s.size() - pos;
     const unsigned char b0 = b(0);

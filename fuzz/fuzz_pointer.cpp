@@ -43,10 +43,18 @@ class FuzzPage final : public romika::PageHost {
 };
 
 double any_double(FuzzedDataProvider& input) {
-    static constexpr std::array<double, 12> SPECIAL = {
-        0.0, -0.0, 1.0, -1.0, 0.5, 1e-300, -1e308, 1e308,
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()};
+    static constexpr std::array<double, 12> SPECIAL = {0.0,
+                                                       -0.0,
+                                                       1.0,
+                                                       -1.0,
+                                                       0.5,
+                                                       1e-300,
+                                                       -1e308,
+                                                       1e308,
+                                                       std::numeric_limits<double>::quiet_NaN(),
+                                                       std::numeric_limits<double>::infinity(),
+                                                       -std::numeric_limits<double>::infinity(),
+                                                       std::numeric_limits<double>::denorm_min()};
     switch (input.ConsumeIntegralInRange<int>(0, 3)) {
     case 0:
         return SPECIAL[input.ConsumeIntegralInRange<std::size_t>(0, SPECIAL.size() - 1)];
@@ -204,12 +212,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (finger) {
         expect_inside(placed, screen, "a touch placed outside the surface");
-        const std::optional<Point> expected =
-            reference_touch(web ? page->metrics : std::nullopt, screen, event.tfinger.x,
-                            event.tfinger.y);
+        const std::optional<Point> expected = reference_touch(
+            web ? page->metrics : std::nullopt, screen, event.tfinger.x, event.tfinger.y);
         if (placed != expected) {
-            fail("a touch placed other than the rule says", show(placed) + " instead of " +
-                                                                show(expected));
+            fail("a touch placed other than the rule says",
+                 show(placed) + " instead of " + show(expected));
         }
     } else if (placed) {
         fail("an event without a position was placed", show(placed));

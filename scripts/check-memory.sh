@@ -16,10 +16,15 @@ command -v valgrind >/dev/null || {
     exit 1
 }
 
+mkdir -p "$build"
 # shellcheck disable=SC2086
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ROMIKA_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" --target romika romika_scripted_play -j "$(nproc 2>/dev/null || echo 2)" \
-    -- --no-print-directory >/dev/null
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ROMIKA_CMAKE_ARGS:-} &&
+    cmake --build "$build" --target romika romika_scripted_play \
+        -j "$(nproc 2>/dev/null || echo 2)"; } >"$build/build.log" 2>&1; then
+    tail -n 40 "$build/build.log" >&2
+    echo "check-memory: the build failed (log: $build/build.log)" >&2
+    exit 1
+fi
 
 logs="$build/memcheck-logs"
 mkdir -p "$logs"

@@ -14,19 +14,29 @@ frames=${1:-200000}
 seed=${2:-1}
 build=${SOAK_BUILD:-$root/build/desktop}
 
+mkdir -p "$build"
+configure=()
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    # shellcheck disable=SC2086
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${ROMIKA_CMAKE_ARGS:-} >/dev/null
+    # shellcheck disable=SC2206
+    configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${ROMIKA_CMAKE_ARGS:-})
 fi
-cmake --build "$build" --target romika_scripted_play -j "$(nproc 2>/dev/null || echo 2)" \
-    -- --no-print-directory >/dev/null
+if ! { if ((${#configure[@]})); then "${configure[@]}"; fi &&
+    cmake --build "$build" --target romika_scripted_play -j "$(nproc 2>/dev/null || echo 2)"; } \
+    >"$build/soak-build.log" 2>&1; then
+    tail -n 40 "$build/soak-build.log" >&2
+    echo "soak: the build failed (log: $build/soak-build.log)" >&2
+    exit 1
+fi
 
 logs="$build/soak-logs"
 mkdir -p "$logs"
+# Every state is reached in 20,000 frames; a shorter run checks the invariants only.
+partial=()
+((frames < 20000)) && partial=(--partial)
 pids=()
 for flavour in desktop web; do
     "$build/romika_scripted_play" --soak "$frames" --seed "$seed" --flavour "$flavour" \
-        >"$logs/$flavour.log" 2>&1 &
+        "${partial[@]}" >"$logs/$flavour.log" 2>&1 &
     pids+=($!)
 done
 status=0

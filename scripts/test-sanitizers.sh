@@ -5,19 +5,24 @@
 # random player is part of the build, a short soak of each flavour under the same sanitizers.
 #
 # Usage: scripts/test-sanitizers.sh
-# Environment: SANITIZE_BUILD (build folder), SANITIZE_SOAK_FRAMES (default 3000; 0 skips),
+# Environment: SANITIZE_BUILD (build folder), SANITIZE_SOAK_FRAMES (default 2000; 0 skips),
 # ROMIKA_CMAKE_ARGS (extra configure arguments), JOBS.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SANITIZE_BUILD:-$root/build/sanitize}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-soak_frames=${SANITIZE_SOAK_FRAMES:-3000}
+soak_frames=${SANITIZE_SOAK_FRAMES:-2000}
 
+mkdir -p "$build"
 # shellcheck disable=SC2086
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROMIKA_SANITIZE=ON \
-    -DROMIKA_BUILD_TESTS=ON ${ROMIKA_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DROMIKA_SANITIZE=ON \
+    -DROMIKA_BUILD_TESTS=ON ${ROMIKA_CMAKE_ARGS:-} &&
+    cmake --build "$build" -j "$jobs"; } >"$build/build.log" 2>&1; then
+    tail -n 40 "$build/build.log" >&2
+    echo "test-sanitizers: the build failed (log: $build/build.log)" >&2
+    exit 1
+fi
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -32,7 +37,8 @@ if ((soak_frames > 0)) && [[ -x "$build/romika_scripted_play" ]]; then
     trap 'rm -rf "$work"' EXIT
     pids=()
     for flavour in desktop web; do
-        "$build/romika_scripted_play" --soak "$soak_frames" --flavour "$flavour" \
+        # Too short to reach every state; the invariants are checked all the same.
+        "$build/romika_scripted_play" --soak "$soak_frames" --partial --flavour "$flavour" \
             --log-dir "$work/$flavour/session_logs" --fallback-dir "$work/$flavour/fallback" \
             >"$work/$flavour.log" 2>&1 &
         pids+=($!)

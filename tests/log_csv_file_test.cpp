@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -189,6 +191,14 @@ TEST_F(AppendCsvRow, new_file_gets_header_then_row_and_existing_files_only_the_r
     write_file(empty, "");
     ASSERT_TRUE(append_csv_row(empty, "h\r\n", "r\r\n"));
     EXPECT_EQ(read_file(empty), "r\r\n"); // existence alone decides the header
+
+    // A new file appears whole, from a temporary name that is gone afterwards.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.csv", "log.csv"}));
 }
 
 TEST_F(AppendCsvRow, unreachable_targets_fail_without_creating_anything) {

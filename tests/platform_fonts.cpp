@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -190,6 +192,18 @@ TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
     EXPECT_STREQ(TTF_FontFaceFamilyName(face), "Noto Sans CJK KR");
     EXPECT_STREQ(TTF_FontFaceStyleName(face), "Regular");
     TTF_CloseFont(face);
+}
+
+TEST_F(FontChain, a_packaged_file_cut_short_that_draws_nothing_is_passed_over) {
+    // The first half of a real font still opens, but its glyphs are gone.
+    const std::filesystem::path source = packaged_font();
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    base.write("assets/fonts/malgun.ttf", bytes.substr(0, bytes.size() / 2));
+    system.answer = SystemFontFile{system_file};
+    UIFont font = load_ui_font(40, system.lookup(base.path()));
+    EXPECT_EQ(font.source(), FontSource::system_font);
+    EXPECT_NE(font.render("로미카", {0, 0, 0}), nullptr);
 }
 
 } // namespace
