@@ -14,7 +14,7 @@ setup-all:
 	@bash scripts/setup.sh --all
 
 $(DESKTOP)/CMakeCache.txt:
-	cmake -S . -B $(DESKTOP) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(DESKTOP) -DCMAKE_BUILD_TYPE=Release -DROMIKA_BUILD_BENCH=ON
 
 build: setup $(DESKTOP)/CMakeCache.txt
 	cmake --build $(DESKTOP) -j $(JOBS)
@@ -37,6 +37,9 @@ check-memory: setup-all
 
 fuzz: setup-all
 	@FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh 60
+
+bench: setup
+	@BENCH_BUILD=$(BUILD)/bench bash scripts/bench.sh
 
 soak: setup-all build
 	@SOAK_BUILD=$(DESKTOP) bash scripts/soak.sh 200000

@@ -3,9 +3,10 @@
 //
 //   romika_bench [benchmark flags]     the benchmarks, then one ratio line per frame benchmark
 //   romika_bench --smoke               every benchmark once, only to show the program still runs
-//   romika_bench --memory-check [--frames N]
+//   romika_bench --memory-check [--frames N] [--report-only]
 //                                      N frames (10000) of scripted play; resident memory at
-//                                      N/10 and N frames; fails above 64 MB or on growth
+//                                      N/10 and N frames; fails above 64 MB or on growth,
+//                                      unless only reporting
 //   romika_bench --digests             a digest of every screen's pixels, to compare before
 //                                      and after a change to the drawing code
 //
@@ -43,15 +44,29 @@ std::atomic<std::uint64_t> g_allocations{0};
     }
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void release(void* p) noexcept {
+    std::free(p);
+}
 } // namespace
 
-void* operator new(std::size_t size) { return acquire(size); }
-void* operator new[](std::size_t size) { return acquire(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void* operator new(std::size_t size) {
+    return acquire(size);
+}
+void* operator new[](std::size_t size) {
+    return acquire(size);
+}
+void operator delete(void* p) noexcept {
+    release(p);
+}
+void operator delete[](void* p) noexcept {
+    release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    release(p);
+}
 
 namespace romika::bench {
 namespace {
@@ -59,7 +74,9 @@ namespace {
 constexpr int WIDTH = 1440;
 constexpr int HEIGHT = 900;
 
-std::uint64_t allocations() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t allocations() {
+    return g_allocations.load(std::memory_order_relaxed);
+}
 
 // ---- Games kept for the frame benchmarks ----------------------------------------------------
 
@@ -197,11 +214,11 @@ void BM_log_append(benchmark::State& state) {
     FixedSessionClock clock;
     SessionLogger logger("orvel_73_romika", dir.path(), std::nullopt, clock);
     {
-        std::string text = csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(),
-                                                            SESSION_COLUMNS.end()));
-        const std::string row = csv_row({"orvel_73_romika", "completed", "2026-01-01T09:00:00",
-                                         "2026-01-01T09:12:34", "754", "ko", "0", "390", "17",
-                                         "0", "0", "390"});
+        std::string text =
+            csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(), SESSION_COLUMNS.end()));
+        const std::string row =
+            csv_row({"orvel_73_romika", "completed", "2026-01-01T09:00:00", "2026-01-01T09:12:34",
+                     "754", "ko", "0", "390", "17", "0", "0", "390"});
         for (std::int64_t i = 0; i < state.range(0); ++i) {
             text += row;
         }
@@ -221,8 +238,12 @@ void BM_log_append(benchmark::State& state) {
         state.SkipWithError("rows could not be written");
     }
 }
-BENCHMARK(BM_log_append)->ArgName("rows")->Arg(10)->Arg(10000)->Arg(100000)->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_log_append)
+    ->ArgName("rows")
+    ->Arg(10)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- The ratio lines ------------------------------------------------------------------------
 
@@ -230,6 +251,15 @@ BENCHMARK(BM_log_append)->ArgName("rows")->Arg(10)->Arg(10000)->Arg(100000)->Uni
 // median of its repetitions when there are several, else its single run.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    bool ReportContext(const Context& context) override {
+        // The machine is described once, however many groups run.
+        if (context_shown_) {
+            return true;
+        }
+        context_shown_ = true;
+        return ConsoleReporter::ReportContext(context);
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -257,6 +287,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    bool context_shown_ = false;
     std::map<std::string, double> seconds_;
     std::set<std::string> medians_;
 };
@@ -299,8 +330,8 @@ int print_summary(const RatioReporter& reporter) {
         const double ratio = *time / *clear;
         const bool ok = ratio <= target.limit;
         over += ok ? 0 : 1;
-        std::printf("%-24s %8.3f ms = %.2fx BM_clear (limit %.1fx) %s\n", target.name,
-                    *time * 1e3, ratio, target.limit, ok ? "ok" : "OVER");
+        std::printf("%-24s %8.3f ms = %.2fx BM_clear (limit %.1fx) %s\n", target.name, *time * 1e3,
+                    ratio, target.limit, ok ? "ok" : "OVER");
     }
     return over;
 }
@@ -375,14 +406,31 @@ class ScriptedPlayer {
     int frame_ = 0;
     int in_state_ = 0;
     std::string last_state_;
-    bool guide_next_ = false;
+    bool guide_next_ = true; // a first look at the guide before the first game
 };
+
+// The texts each font keeps: how many, and their kilobytes.
+std::string font_caches(const Game& game) {
+    std::string text;
+    const std::pair<const char*, const UIFont*> fonts[] = {
+        {"large", &game.ui_renderer->font_large},
+        {"medium", &game.ui_renderer->font_medium},
+        {"small", &game.ui_renderer->font_small}};
+    for (const auto& [name, font] : fonts) {
+        char part[80];
+        std::snprintf(part, sizeof part, "%s%s %zu/%zu kB", text.empty() ? "" : ", ", name,
+                      font->cached_count(), font->cached_bytes() / 1024);
+        text += part;
+    }
+    return text;
+}
 
 int memory_check(int total_frames) {
     constexpr long LIMIT_KB = 64 * 1024;
     ScratchDir dir;
     drain_events();
     Resident early;
+    std::string early_fonts;
     int levels_seen = 0;
     int games_completed = 0;
     {
@@ -402,22 +450,27 @@ int memory_check(int total_frames) {
             previous = game.state;
             if (n == early_frame) {
                 early = resident();
+                early_fonts = font_caches(game);
             }
         }
         const Resident late = resident();
+        const std::string late_fonts = font_caches(game);
+        // Growth is judged on what is resident at the end against what was resident at the
+        // first reading, with one megabyte for the allocator's and the kernel's page noise.
+        constexpr long NOISE_KB = 1024;
         const long growth = late.now_kb - early.now_kb;
         const bool peak_ok = late.peak_kb >= 0 && late.peak_kb <= LIMIT_KB;
-        const bool growth_ok = late.peak_kb == early.peak_kb || growth <= 0;
-        std::printf("memory: frame %d: VmHWM %ld kB, VmRSS %ld kB\n", early_frame, early.peak_kb,
-                    early.now_kb);
-        std::printf("memory: frame %d: VmHWM %ld kB, VmRSS %ld kB\n", total_frames, late.peak_kb,
-                    late.now_kb);
+        const bool growth_ok = growth <= NOISE_KB;
+        std::printf("memory: frame %d: VmHWM %ld kB, VmRSS %ld kB; texts kept %s\n", early_frame,
+                    early.peak_kb, early.now_kb, early_fonts.c_str());
+        std::printf("memory: frame %d: VmHWM %ld kB, VmRSS %ld kB; texts kept %s\n", total_frames,
+                    late.peak_kb, late.now_kb, late_fonts.c_str());
         std::printf("memory: %d level-complete screens, %d completed games, %llu frames "
                     "presented\n",
                     levels_seen, games_completed,
                     static_cast<unsigned long long>(game.presented_frames()));
         std::printf("memory: peak %.1f MB (limit 64 MB) %s; VmRSS change from frame %d to %d: "
-                    "%+ld kB, peak change %+ld kB %s\n",
+                    "%+ld kB (limit +1024 kB), peak change %+ld kB %s\n",
                     static_cast<double>(late.peak_kb) / 1024.0, peak_ok ? "ok" : "OVER",
                     early_frame, total_frames, growth, late.peak_kb - early.peak_kb,
                     growth_ok ? "ok" : "GROWS");
@@ -456,6 +509,7 @@ int main(int argc, char** argv) {
     bool smoke = false;
     std::optional<int> memory_frames;
     bool digests = false;
+    bool report_only = false; // the memory check prints its figures without judging them
     for (auto it = args.begin() + 1; it != args.end();) {
         if (std::strcmp(*it, "--smoke") == 0) {
             smoke = true;
@@ -466,6 +520,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(*it, "--frames") == 0 && it + 1 != args.end()) {
             memory_frames = std::max(10, std::atoi(*(it + 1)));
             it = args.erase(it, it + 2);
+        } else if (std::strcmp(*it, "--report-only") == 0) {
+            report_only = true;
+            it = args.erase(it);
         } else if (std::strcmp(*it, "--digests") == 0) {
             digests = true;
             it = args.erase(it);
@@ -477,6 +534,9 @@ int main(int argc, char** argv) {
     int status = 0;
     if (memory_frames) {
         status = memory_check(*memory_frames);
+        if (report_only) {
+            status = 0;
+        }
     } else if (digests) {
         status = print_digests();
     } else {
@@ -501,7 +561,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        const std::string filter = benchmark::GetBenchmarkFilter();
+        if (filter.empty() || filter == "." || filter == "all") {
+            // The frames and the fill they are compared with run as a group of their own:
+            // loading fonts and writing files in between would disturb the comparison.
+            benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(clear|frame)");
+            benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(press|startup|log_append)");
+        } else {
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+        }
         print_summary(reporter);
         benchmark::Shutdown();
     }

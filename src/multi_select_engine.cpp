@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <stdexcept>
 #include <thread>
 
@@ -21,9 +25,20 @@ namespace {
 
 std::atomic<bool> g_quit_requested{false};
 
-extern "C" void on_quit_signal(int) { g_quit_requested.store(true); }
+extern "C" void on_quit_signal(int) {
+    g_quit_requested.store(true);
+}
 
-std::string sdl_failure(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+std::string sdl_failure(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+// Decimal digits appended in place: no temporary string.
+void append_number(std::string& text, long long value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text.append(digits, end);
+}
 
 } // namespace
 
@@ -38,8 +53,12 @@ void install_quit_signal_handlers() {
     }
 }
 
-bool quit_requested() { return g_quit_requested.load(); }
-void clear_quit_request() { g_quit_requested.store(false); }
+bool quit_requested() {
+    return g_quit_requested.load();
+}
+void clear_quit_request() {
+    g_quit_requested.store(false);
+}
 
 // ---- Frame clock ----------------------------------------------------------------------------
 
@@ -75,7 +94,8 @@ BoardLayout compute_board_layout(const Settings& settings, int cell_count, int g
     const int area_top = layout.prompt_rect.bottom() + 16;
     layout.grid_area = {board_x, area_top, board_width,
                         settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - 80};
-    layout.cell_rects = get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, 14);
+    layout.cell_rects =
+        get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, 14);
     return layout;
 }
 
@@ -90,13 +110,19 @@ MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
     // A touch arrives as a finger press; a synthetic mouse press after it would dial the
     // same key a second time.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+#ifdef __GLIBC__
+    // Text images of 50 to 300 KB come and go with the texts shown; with a fixed threshold
+    // they are mapped and unmapped whole instead of fragmenting the heap, so the resident
+    // memory follows what is kept rather than everything ever drawn.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(sdl_failure("cannot start the display"));
     }
     Uint32 flags = web_platform_ ? 0 : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow(config.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, settings_.SCREEN_WIDTH,
-                               settings_.SCREEN_HEIGHT, flags);
+    window_ =
+        SDL_CreateWindow(config.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         settings_.SCREEN_WIDTH, settings_.SCREEN_HEIGHT, flags);
     if (window_ == nullptr) {
         throw std::runtime_error(sdl_failure("cannot open the game window"));
     }
@@ -113,9 +139,9 @@ MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
         throw std::runtime_error(sdl_failure("cannot draw into the game window"));
     }
 
-    ui_renderer = std::make_unique<UIRenderer>(
-        screen, language_manager, settings_,
-        options.fonts ? *options.fonts : default_font_lookup());
+    ui_renderer =
+        std::make_unique<UIRenderer>(screen, language_manager, settings_,
+                                     options.fonts ? *options.fonts : default_font_lookup());
 
     if (options.log_dir || options.fallback_log_dir || options.clock != nullptr) {
         session_logger = std::make_unique<SessionLogger>(
@@ -427,21 +453,11 @@ void MultiSelectGame::_draw_own() {
             return; // the window already shows exactly this frame
         }
     }
-    const bool completion =
-        state == GAME_STATES::LEVEL_COMPLETE || state == GAME_STATES::GAME_COMPLETE;
-    if (!web_platform_ && (state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK)) {
-        // The board's panels paint their straight rows edge to edge: no need to clear them.
-        _get_board_cover(board_cover_);
-        fill_surface_except(screen, COLORS::BACKGROUND, board_cover_);
-    } else if (!web_platform_ && completion) {
-        // The veil over the cleared background is one plain colour: it is painted at once
-        // instead of clearing and then blending every pixel.
-        const Rect veil = ui_renderer->veil_area();
-        fill_surface_except(screen, COLORS::BACKGROUND, std::span<const Rect>(&veil, 1));
-        ui_renderer->set_veil_background(COLORS::BACKGROUND);
-    } else {
-        fill_surface(screen, COLORS::BACKGROUND);
-    }
+    // On the desktop the frame is recorded and painted in one pass over the screen (see
+    // FrameBatch): the same pixels, for about the cost of one fill. The web flavour draws as
+    // it always has.
+    FrameBatch batch(web_platform_ ? nullptr : screen);
+    fill_surface(screen, COLORS::BACKGROUND);
     if (state == GAME_STATES::MENU) {
         ui_renderer->draw_menu();
     } else if (state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK) {
@@ -452,10 +468,15 @@ void MultiSelectGame::_draw_own() {
     } else if (state == GAME_STATES::LEVEL_COMPLETE) {
         ui_renderer->draw_level_complete(summary_lines, false);
     } else if (state == GAME_STATES::GAME_COMPLETE) {
-        ui_renderer->draw_game_complete({"전체 찾은 낱말 " + std::to_string(total_found)});
+        game_complete_lines_.resize(1);
+        std::string& line = game_complete_lines_.front();
+        line.assign("전체 찾은 낱말 ");
+        append_number(line, total_found);
+        ui_renderer->draw_game_complete(game_complete_lines_);
     } else if (state == GAME_STATES::LICENSE) {
         ui_renderer->draw_license(license_scroll_offset);
     }
+    batch.paint();
     if (window_ != nullptr) {
         if (present_frame) {
             present_frame(window_, screen);
@@ -569,37 +590,47 @@ void MultiSelectGame::_layout(int cell_count) {
     cell_rects = std::move(layout.cell_rects);
 }
 
-void MultiSelectGame::_get_board_cover(std::vector<Rect>& cover) const {
-    cover.clear();
-    const Trial* trial = level_manager.get_current_trial();
-    if (trial == nullptr || !prompt_rect) {
-        return; // `_draw_board` draws nothing then
-    }
-    cover.push_back(rounded_rect_core(*prompt_rect, PROMPT_RADIUS));
-    const std::size_t count = std::min(cell_rects.size(), trial->cells.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        cover.push_back(rounded_rect_core(cell_rects[i], CELL_RADIUS));
-    }
-}
-
-void MultiSelectGame::_draw_board() {
-    const Trial* trial = level_manager.get_current_trial();
-    if (trial == nullptr || !prompt_rect) {
-        return;
+void MultiSelectGame::_draw_board_header() {
+    BoardTexts& texts = board_texts_;
+    if (!texts.loaded) {
+        texts.level_word = language_manager.get_text("level");
+        texts.question_word = language_manager.get_text("question");
+        texts.centre = language_manager.get_text("find_all");
+        texts.loaded = true;
     }
     const LevelInfo info = level_manager.get_level_info();
-    UIFont& font = ui_renderer->font_medium;
+    texts.left.resize(2);
+    texts.left[0].assign(texts.level_word).append(" ");
+    append_number(texts.left[0], info.level);
+    texts.left[1].assign(texts.question_word).append(" ");
+    append_number(texts.left[1], info.question);
+    texts.left[1].append(" / ");
+    append_number(texts.left[1], info.total_questions);
+    texts.right->resize(1);
+    std::string& right = texts.right->front();
+    right.clear();
+    append_number(right, info.found);
+    right.append(" / ");
+    append_number(right, info.targets);
+    ui_renderer->draw_top_bar(texts.left, texts.centre, texts.right);
+}
 
-    ui_renderer->draw_top_bar(
-        {language_manager.get_text("level") + " " + std::to_string(info.level),
-         language_manager.get_text("question") + " " + std::to_string(info.question) + " / " +
-             std::to_string(info.total_questions)},
-        language_manager.get_text("find_all"),
-        std::vector<std::string>{std::to_string(info.found) + " / " +
-                                 std::to_string(info.targets)});
+const std::string& MultiSelectGame::_current_prompt(const Trial& trial) {
+    PromptLines& cache = prompt_lines_;
+    if (!cache.valid || cache.step != trial.step || cache.digits != trial.digits ||
+        cache.grouping != trial.grouping) {
+        cache.text = trial.prompt();
+        cache.step = trial.step;
+        cache.digits = trial.digits;
+        cache.grouping = trial.grouping;
+        cache.font = nullptr; // the lines are wrapped again
+        cache.valid = true;
+    }
+    return cache.text;
+}
 
-    draw_panel(screen, *prompt_rect, COLORS::SOFT_BLUE, COLORS::PANEL_BORDER, PROMPT_RADIUS);
-    const std::string prompt = trial->prompt();
+void MultiSelectGame::_draw_prompt_text(const Trial& trial) {
+    const std::string& prompt = _current_prompt(trial);
     if (web_platform_) {
         _add_web_content_block(*prompt_rect, prompt,
                                {{"fontSize", settings_.FONT_SIZE_MEDIUM},
@@ -608,40 +639,63 @@ void MultiSelectGame::_draw_board() {
                                 {"paddingX", 18},
                                 {"paddingY", 8},
                                 {"lineHeight", 1.2}});
-    } else {
-        draw_wrapped_text(screen, prompt, font, COLORS::BLACK, *prompt_rect);
+        return;
     }
-
-    const std::size_t count = std::min(cell_rects.size(), trial->cells.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const Rect& rect = cell_rects[i];
-        const Cell& cell = trial->cells[i];
-        const Color fill = cell.found ? COLORS::PANEL : COLORS::WHITE;
-        const Color border = cell.found ? COLORS::SUCCESS : COLORS::PANEL_BORDER;
-        const Color label = cell.found ? COLORS::DARK_GRAY : COLORS::BLACK;
-        draw_panel(screen, rect, fill, border, CELL_RADIUS, CELL_BORDER_WIDTH);
-        if (web_platform_) {
-            _add_web_content_block(rect, cell.text,
-                                   {{"fontSize", settings_.FONT_SIZE_MEDIUM},
-                                    {"fontWeight", 800},
-                                    {"color", label},
-                                    {"paddingX", 8},
-                                    {"paddingY", 6},
-                                    {"lineHeight", 1.1}});
-        } else if (SDL_Surface* image = font.render(cell.text, label)) {
-            blit_text_image(image, screen, rect.centerx() - image->w / 2,
-                            rect.centery() - image->h / 2);
-        }
+    UIFont& font = ui_renderer->font_medium;
+    PromptLines& cache = prompt_lines_;
+    if (cache.font != &font || cache.width != prompt_rect->w) {
+        cache.lines = wrap_text(prompt, font, prompt_rect->w);
+        cache.font = &font;
+        cache.width = prompt_rect->w;
     }
+    draw_wrapped_lines(screen, cache.lines, font, COLORS::BLACK, *prompt_rect);
+}
 
+void MultiSelectGame::_draw_cell_label(const Rect& rect, const Cell& cell) {
+    const Color label = cell.found ? COLORS::DARK_GRAY : COLORS::BLACK;
+    if (web_platform_) {
+        _add_web_content_block(rect, cell.text,
+                               {{"fontSize", settings_.FONT_SIZE_MEDIUM},
+                                {"fontWeight", 800},
+                                {"color", label},
+                                {"paddingX", 8},
+                                {"paddingY", 6},
+                                {"lineHeight", 1.1}});
+    } else if (SDL_Surface* image = ui_renderer->font_medium.render(cell.text, label)) {
+        blit_text_image(image, screen, rect.centerx() - image->w / 2,
+                        rect.centery() - image->h / 2);
+    }
+}
+
+void MultiSelectGame::_draw_focus_ring() {
     if (keyboard_focus_index >= 0 && keyboard_focus_index < static_cast<int>(cell_rects.size())) {
         draw_rect_focus(screen, cell_rects[static_cast<std::size_t>(keyboard_focus_index)],
                         COLORS::ACCENT);
     }
 }
 
-void MultiSelectGame::_add_web_content_block(const Rect& rect, std::string_view text,
-                                             std::vector<std::pair<std::string, StyleValue>> style) {
+void MultiSelectGame::_draw_board() {
+    const Trial* trial = level_manager.get_current_trial();
+    if (trial == nullptr || !prompt_rect) {
+        return;
+    }
+    _draw_board_header();
+    draw_panel(screen, *prompt_rect, COLORS::SOFT_BLUE, COLORS::PANEL_BORDER, PROMPT_RADIUS);
+    _draw_prompt_text(*trial);
+    const std::size_t count = std::min(cell_rects.size(), trial->cells.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Cell& cell = trial->cells[i];
+        draw_panel(screen, cell_rects[i], cell.found ? COLORS::PANEL : COLORS::WHITE,
+                   cell.found ? COLORS::SUCCESS : COLORS::PANEL_BORDER, CELL_RADIUS,
+                   CELL_BORDER_WIDTH);
+        _draw_cell_label(cell_rects[i], cell);
+    }
+    _draw_focus_ring();
+}
+
+void MultiSelectGame::_add_web_content_block(
+    const Rect& rect, std::string_view text,
+    std::vector<std::pair<std::string, StyleValue>> style) {
     if (!web_platform_ || text.empty()) {
         return;
     }

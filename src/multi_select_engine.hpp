@@ -50,11 +50,11 @@ struct EngineOptions {
 
 // Holds a loop to at most `fps` frames per second by sleeping until the next frame is due.
 class FrameClock {
-public:
+  public:
     void tick(int fps);
     std::uint64_t frames() const { return frames_; }
 
-private:
+  private:
     std::optional<std::chrono::steady_clock::time_point> next_;
     std::uint64_t frames_ = 0;
 };
@@ -122,14 +122,14 @@ class MultiSelectGame;
 // Installed from outside to run code around the game's own `update` and `draw` (the browser
 // overlay does). `own` runs the game's own step.
 class FrameWrapper {
-public:
+  public:
     virtual ~FrameWrapper() = default;
     virtual void update(MultiSelectGame& game, const std::function<void()>& own) = 0;
     virtual void draw(MultiSelectGame& game, const std::function<void()>& own) = 0;
 };
 
 class MultiSelectGame {
-public:
+  public:
     explicit MultiSelectGame(GameConfig config = {}, EngineOptions options = {});
     virtual ~MultiSelectGame();
     MultiSelectGame(const MultiSelectGame&) = delete;
@@ -203,19 +203,17 @@ public:
     std::uint64_t presented_frames() const { return presented_frames_; }
     // The key of the frame as it would be drawn now (see FrameKey).
     void _get_frame_key(FrameKey& key) const;
-    // The parts of the screen the board's panels paint opaquely, edge to edge.
-    void _get_board_cover(std::vector<Rect>& cover) const;
 
     // Shuts the media layer down once; later calls do nothing.
     static void shutdown_media();
 
-protected:
+  protected:
     void _update_own();
     void _draw_own();
     void _handle_event(const SDL_Event& event);
     void _refresh_screen();
 
-private:
+  private:
     Settings settings_;
     bool web_platform_ = IS_WEB_PLATFORM;
     SDL_Window* window_ = nullptr;
@@ -224,7 +222,36 @@ private:
     std::uint64_t presented_frames_ = 0;
     FrameKey frame_key_;       // scratch for the frame being drawn; kept to reuse its storage
     FrameKey shown_frame_key_; // the frame last presented
-    std::vector<Rect> board_cover_;
+
+    // Drawing without allocating: texts rebuilt in place, the prompt wrapped again only when
+    // the dialling changes.
+    struct BoardTexts {
+        bool loaded = false;
+        std::string level_word;
+        std::string question_word;
+        std::vector<std::string> left = std::vector<std::string>(2);
+        std::optional<std::string> centre;
+        std::optional<std::vector<std::string>> right = std::vector<std::string>(1);
+    };
+    struct PromptLines {
+        bool valid = false;
+        int step = 0;
+        std::vector<std::string> digits;
+        std::vector<int> grouping;
+        const UIFont* font = nullptr;
+        int width = 0;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    BoardTexts board_texts_;
+    PromptLines prompt_lines_;
+    std::vector<std::string> game_complete_lines_;
+
+    void _draw_board_header();
+    const std::string& _current_prompt(const Trial& trial);
+    void _draw_prompt_text(const Trial& trial);
+    void _draw_cell_label(const Rect& rect, const Cell& cell);
+    void _draw_focus_ring();
 };
 
 // Set by the signal handlers (SIGINT, SIGTERM, SIGHUP); the next `handle_events` then acts as

@@ -6,9 +6,11 @@
 
 #include <SDL.h>
 
-#include <span>
+#include <cstddef>
 
 namespace romika {
+
+struct TextInk;
 
 // The horizontal extent [left, right) that a rounded rectangle covers on one of its rows.
 struct Span {
@@ -30,36 +32,49 @@ void fill_rounded_rect(SDL_Surface* surface, const Rect& rect, Color color, int 
 void draw_rounded_outline(SDL_Surface* surface, const Rect& rect, Color color, int radius,
                           int width);
 
-// Fills the surface's clip rectangle.
-void fill_surface(SDL_Surface* surface, Color color);
-
-// Fills the whole surface except the `holes`, for a caller that paints every pixel of them
-// opaquely right after; the frame then looks as after `fill_surface` and the painting, with
-// fewer pixels written twice. More than 64 holes: the whole surface.
-void fill_surface_except(SDL_Surface* surface, Color color, std::span<const Rect> holes);
-
-// The rows of a rounded rectangle that `fill_rounded_rect` paints from edge to edge: the
-// rectangle without its top and bottom corner rows. Empty for a rect without area.
-Rect rounded_rect_core(const Rect& rect, int radius);
-
 // `fill_rounded_rect` with `fill_color`, then `draw_rounded_outline` with `border_color` over
 // it, writing each pixel once.
 void fill_outlined_rounded_rect(SDL_Surface* surface, const Rect& rect, Color fill_color,
                                 Color border_color, int radius, int width);
 
+// Fills the surface's clip rectangle.
+void fill_surface(SDL_Surface* surface, Color color);
+
 // Blends white at `alpha` over the `width` x `height` area at the origin (clipped to the
 // surface): each channel becomes round(alpha + (1 - alpha / 255) * value), alpha in 0..255.
 void blend_white_veil(SDL_Surface* surface, int width, int height, int alpha);
 
-// The colour a pixel of `color` takes under `blend_white_veil` at `alpha`.
-Color veiled_color(Color color, int alpha);
-
-// The veil of `blend_white_veil` over an area known to hold nothing but `background`: the same
-// pixels, painted as one fill without reading the area. For a caller that has just filled the
-// area with `background`, or has left it unpainted for the veil.
-void fill_white_veil(SDL_Surface* surface, int width, int height, int alpha, Color background);
-
 // Reads one pixel back as a colour (tests and tools); black outside the surface.
 Color read_pixel(SDL_Surface* surface, int x, int y);
+
+// A frame drawn in one pass. While a FrameBatch is open on a surface, the drawing functions
+// above and `blit_text_image` record what they would paint on it; `paint` then paints it all
+// row after row, every shape's part of a row while that row is in the cache, with exactly the
+// pixels the calls would have given one after another (each of them changes a pixel from its
+// own value alone, so the order within a pixel is all that counts, and it is kept). A whole
+// frame then costs about one pass over the screen's memory instead of one per layer. Opens
+// only on a 32-bit surface and while no other batch is open; otherwise everything is painted
+// at once as usual.
+class FrameBatch {
+  public:
+    explicit FrameBatch(SDL_Surface* surface);
+    ~FrameBatch(); // paints what is still recorded
+    FrameBatch(const FrameBatch&) = delete;
+    FrameBatch& operator=(const FrameBatch&) = delete;
+
+    bool is_open() const { return open_; }
+    // Paints what was recorded so far; the batch stays open.
+    void paint();
+
+    // For the drawing functions: records a text for the open batch on `surface` and answers
+    // true, or answers false when none is open on it.
+    static bool record_text(SDL_Surface* surface, const TextInk& ink, int x, int y);
+    // Paints what the open batch holds, if any: before anything it recorded goes away, and
+    // before `surface` is painted on by other means.
+    static void paint_recorded(SDL_Surface* surface = nullptr);
+
+  private:
+    bool open_ = false;
+};
 
 } // namespace romika

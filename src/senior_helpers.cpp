@@ -154,7 +154,11 @@ int wrapped_text_top(const Rect& rect, int line_count, int line_spacing, int lin
 
 void draw_wrapped_text(SDL_Surface* screen, std::string_view text, TextFont& font, Color color,
                        const Rect& rect, int line_gap, std::string_view align) {
-    const std::vector<std::string> lines = wrap_text(text, font, rect.w);
+    draw_wrapped_lines(screen, wrap_text(text, font, rect.w), font, color, rect, line_gap, align);
+}
+
+void draw_wrapped_lines(SDL_Surface* screen, const std::vector<std::string>& lines, TextFont& font,
+                        Color color, const Rect& rect, int line_gap, std::string_view align) {
     const int line_spacing = font.line_spacing();
     const int line_height = line_spacing + line_gap;
     int y = wrapped_text_top(rect, static_cast<int>(lines.size()), line_spacing, line_gap);

@@ -28,6 +28,12 @@ int wrapped_text_top(const Rect& rect, int line_count, int line_spacing, int lin
 void draw_wrapped_text(SDL_Surface* screen, std::string_view text, TextFont& font, Color color,
                        const Rect& rect, int line_gap = 8, std::string_view align = "center");
 
+// The drawing half of `draw_wrapped_text`, for lines already wrapped to the width of `rect`
+// (a caller that draws the same text again and again keeps them).
+void draw_wrapped_lines(SDL_Surface* screen, const std::vector<std::string>& lines, TextFont& font,
+                        Color color, const Rect& rect, int line_gap = 8,
+                        std::string_view align = "center");
+
 // `count` equal cells row by row, `gap` apart, from the area's top-left corner. Fewer than one
 // column counts as one.
 std::vector<Rect> get_grid_rects(const Rect& area_rect, int count, int columns,

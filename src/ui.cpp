@@ -3,7 +3,8 @@
 #include "raster.hpp"
 #include "senior_helpers.hpp"
 
-#include <sstream>
+#include <algorithm>
+#include <utility>
 
 namespace romika {
 
@@ -14,9 +15,43 @@ UIRenderer::UIRenderer(SDL_Surface* screen_surface, const LanguageManager& langu
       font_medium(load_ui_font(screen_settings.FONT_SIZE_MEDIUM, fonts)),
       font_small(load_ui_font(screen_settings.FONT_SIZE_SMALL, fonts)) {}
 
+// ---- Texts -----------------------------------------------------------------------------------
+
+UIRenderer::Texts& UIRenderer::texts() {
+    if (texts_.of != lang) {
+        texts_ = Texts{};
+        texts_.of = lang;
+        texts_.title = lang->get_title();
+        texts_.subtitle = lang->get_subtitle();
+        texts_.license = lang->get_license_text();
+    }
+    return texts_;
+}
+
+const std::string& UIRenderer::text(std::string_view key) {
+    Texts& all = texts();
+    for (const auto& [k, value] : all.keyed) {
+        if (k == key) {
+            return value;
+        }
+    }
+    all.keyed.emplace_back(std::string(key), lang->get_text(key));
+    return all.keyed.back().second;
+}
+
+const std::string& UIRenderer::title() {
+    return texts().title;
+}
+const std::string& UIRenderer::subtitle() {
+    return texts().subtitle;
+}
+const std::string& UIRenderer::license_text() {
+    return texts().license;
+}
+
 // ---- Text placement -------------------------------------------------------------------------
 
-void UIRenderer::blit_centered(UIFont& font, const std::string& text, Color color, Point centre) {
+void UIRenderer::blit_centered(UIFont& font, std::string_view text, Color color, Point centre) {
     SDL_Surface* image = font.render(text, color);
     if (image == nullptr) {
         return;
@@ -24,7 +59,7 @@ void UIRenderer::blit_centered(UIFont& font, const std::string& text, Color colo
     blit_text_image(image, screen, centre.x - image->w / 2, centre.y - image->h / 2);
 }
 
-void UIRenderer::blit_top_left(UIFont& font, const std::string& text, Color color, Point corner) {
+void UIRenderer::blit_top_left(UIFont& font, std::string_view text, Color color, Point corner) {
     SDL_Surface* image = font.render(text, color);
     if (image == nullptr) {
         return;
@@ -32,8 +67,7 @@ void UIRenderer::blit_top_left(UIFont& font, const std::string& text, Color colo
     blit_text_image(image, screen, corner.x, corner.y);
 }
 
-void UIRenderer::blit_top_right(UIFont& font, const std::string& text, Color color,
-                                Point corner) {
+void UIRenderer::blit_top_right(UIFont& font, std::string_view text, Color color, Point corner) {
     SDL_Surface* image = font.render(text, color);
     if (image == nullptr) {
         return;
@@ -46,11 +80,11 @@ void UIRenderer::blit_top_right(UIFont& font, const std::string& text, Color col
 void UIRenderer::draw_menu() {
     const int w = settings.SCREEN_WIDTH;
     const int h = settings.SCREEN_HEIGHT;
-    blit_centered(font_large, lang->get_title(), COLORS::BLACK, {w / 2, 120});
-    blit_centered(font_medium, lang->get_subtitle(), COLORS::DARK_GRAY, {w / 2, 190});
-    blit_centered(font_medium, lang->get_text("press_space"), COLORS::BLACK, {w / 2, h - 170});
-    blit_centered(font_small, lang->get_text("controls"), COLORS::DARK_GRAY, {w / 2, h - 120});
-    blit_centered(font_small, lang->get_text("press_i"), COLORS::DARK_GRAY, {w / 2, h - 85});
+    blit_centered(font_large, title(), COLORS::BLACK, {w / 2, 120});
+    blit_centered(font_medium, subtitle(), COLORS::DARK_GRAY, {w / 2, 190});
+    blit_centered(font_medium, text("press_space"), COLORS::BLACK, {w / 2, h - 170});
+    blit_centered(font_small, text("controls"), COLORS::DARK_GRAY, {w / 2, h - 120});
+    blit_centered(font_small, text("press_i"), COLORS::DARK_GRAY, {w / 2, h - 85});
 }
 
 void UIRenderer::draw_top_bar(const std::vector<std::string>& left_lines,
@@ -88,17 +122,12 @@ void UIRenderer::draw_feedback(const std::string& text, Color color) {
     }
 }
 
-void UIRenderer::draw_completion(int veil_alpha, const std::string& title, int title_y,
+void UIRenderer::draw_completion(int veil_alpha, std::string_view title_text, int title_y,
                                  const std::vector<std::string>& lines, int first_line_y,
-                                 const std::string& bottom, int bottom_y) {
+                                 std::string_view bottom, int bottom_y) {
     const int w = settings.SCREEN_WIDTH;
-    if (veil_background_) {
-        fill_white_veil(screen, w, settings.SCREEN_HEIGHT, veil_alpha, *veil_background_);
-        veil_background_.reset();
-    } else {
-        blend_white_veil(screen, w, settings.SCREEN_HEIGHT, veil_alpha);
-    }
-    blit_centered(font_large, title, COLORS::SUCCESS, {w / 2, title_y});
+    blend_white_veil(screen, w, settings.SCREEN_HEIGHT, veil_alpha);
+    blit_centered(font_large, title_text, COLORS::SUCCESS, {w / 2, title_y});
     int y = first_line_y;
     for (const std::string& line : lines) {
         blit_centered(font_medium, line, COLORS::BLACK, {w / 2, y});
@@ -110,34 +139,42 @@ void UIRenderer::draw_completion(int veil_alpha, const std::string& title, int t
 void UIRenderer::draw_level_complete(const std::vector<std::string>& summary_lines,
                                      bool is_last_level) {
     const int half_h = settings.SCREEN_HEIGHT / 2;
-    draw_completion(215, lang->get_text("complete"), half_h - 80, summary_lines, half_h - 20,
-                    lang->get_text(is_last_level ? "press_space" : "next_level"), half_h + 110);
+    draw_completion(215, text("complete"), half_h - 80, summary_lines, half_h - 20,
+                    text(is_last_level ? "press_space" : "next_level"), half_h + 110);
 }
 
 void UIRenderer::draw_game_complete(const std::vector<std::string>& summary_lines) {
     const int half_h = settings.SCREEN_HEIGHT / 2;
-    draw_completion(225, lang->get_text("all_complete"), half_h - 70, summary_lines, half_h - 10,
-                    lang->get_text("menu"), half_h + 115);
+    draw_completion(225, text("all_complete"), half_h - 70, summary_lines, half_h - 10,
+                    text("menu"), half_h + 115);
 }
 
 void UIRenderer::draw_license(int scroll_offset) {
     const int w = settings.SCREEN_WIDTH;
     const int h = settings.SCREEN_HEIGHT;
-    blit_centered(font_large, lang->get_text("license_title"), COLORS::BLACK, {w / 2, 54});
+    blit_centered(font_large, text("license_title"), COLORS::BLACK, {w / 2, 54});
 
     // The pitch is fixed at 24 px whatever the font; lines outside the window are skipped.
     // 64-bit arithmetic: the offset has no upper bound.
     long long y = 110 - 24LL * scroll_offset;
-    std::istringstream lines(lang->get_license_text());
-    std::string line;
-    while (std::getline(lines, line)) {
+    const std::string_view body = license_text();
+    std::size_t start = 0;
+    while (start < body.size()) {
+        // Lines as std::getline gives them: each ends at a line feed, and a final line feed
+        // starts no further line.
+        std::size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        const std::string_view line = body.substr(start, end - start);
         if (y >= 80 && y <= h - 60) {
-            blit_top_left(font_small, line.empty() ? std::string(" ") : line, COLORS::BLACK,
+            blit_top_left(font_small, line.empty() ? std::string_view(" ") : line, COLORS::BLACK,
                           {42, static_cast<int>(y)});
         }
         y += 24;
+        start = end + 1;
     }
-    blit_centered(font_small, lang->get_text("press_esc"), COLORS::DARK_GRAY, {w / 2, h - 26});
+    blit_centered(font_small, text("press_esc"), COLORS::DARK_GRAY, {w / 2, h - 26});
 }
 
 } // namespace romika

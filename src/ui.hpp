@@ -8,14 +8,17 @@
 
 #include <SDL.h>
 
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace romika {
 
 class UIRenderer {
-public:
+  public:
     // Loads the three fonts, large, medium, small, through the platform's font chain.
     UIRenderer(SDL_Surface* screen, const LanguageManager& lang, const Settings& settings,
                const FontLookup& fonts = default_font_lookup());
@@ -24,21 +27,15 @@ public:
     virtual ~UIRenderer() = default;
 
     virtual void draw_menu();
-    virtual void draw_top_bar(const std::vector<std::string>& left_lines,
-                              const std::optional<std::string>& center_line = std::nullopt,
-                              const std::optional<std::vector<std::string>>& right_lines =
-                                  std::nullopt);
+    virtual void
+    draw_top_bar(const std::vector<std::string>& left_lines,
+                 const std::optional<std::string>& center_line = std::nullopt,
+                 const std::optional<std::vector<std::string>>& right_lines = std::nullopt);
     virtual void draw_feedback(const std::string& text, Color color);
     virtual void draw_level_complete(const std::vector<std::string>& summary_lines,
                                      bool is_last_level);
     virtual void draw_game_complete(const std::vector<std::string>& summary_lines);
     virtual void draw_license(int scroll_offset = 0);
-
-    // For the next completion screen only: the area under its veil (`veil_area`) holds nothing
-    // but `background`, or was left unpainted for the veil, so the veil is painted as a plain
-    // fill instead of blending every pixel beneath. The picture is the same.
-    void set_veil_background(std::optional<Color> background) { veil_background_ = background; }
-    Rect veil_area() const { return {0, 0, settings.SCREEN_WIDTH, settings.SCREEN_HEIGHT}; }
 
     SDL_Surface* screen;
     const LanguageManager* lang;
@@ -47,17 +44,32 @@ public:
     UIFont font_medium;
     UIFont font_small;
 
-protected:
+  protected:
     // Renders `text` and places it by one of the three anchors.
-    void blit_centered(UIFont& font, const std::string& text, Color color, Point centre);
-    void blit_top_left(UIFont& font, const std::string& text, Color color, Point corner);
-    void blit_top_right(UIFont& font, const std::string& text, Color color, Point corner);
-    void draw_completion(int veil_alpha, const std::string& title, int title_y,
+    void blit_centered(UIFont& font, std::string_view text, Color color, Point centre);
+    void blit_top_left(UIFont& font, std::string_view text, Color color, Point corner);
+    void blit_top_right(UIFont& font, std::string_view text, Color color, Point corner);
+    void draw_completion(int veil_alpha, std::string_view title, int title_y,
                          const std::vector<std::string>& lines, int first_line_y,
-                         const std::string& bottom, int bottom_y);
+                         std::string_view bottom, int bottom_y);
+    // The catalogue's text for `key`, fetched once: the catalogue never changes while the
+    // game runs, and a screen drawn 60 times a second should not copy its texts every time.
+    const std::string& text(std::string_view key);
+    const std::string& title();
+    const std::string& subtitle();
+    const std::string& license_text();
 
   private:
-    std::optional<Color> veil_background_;
+    struct Texts {
+        const LanguageManager* of = nullptr; // the catalogue these came from
+        std::string title;
+        std::string subtitle;
+        std::string license;
+        std::deque<std::pair<std::string, std::string>> keyed; // stays put as it grows
+    };
+    Texts& texts();
+
+    Texts texts_;
 };
 
 } // namespace romika

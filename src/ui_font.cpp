@@ -1,7 +1,10 @@
 #include "ui_font.hpp"
 
+#include "raster.hpp"
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -9,16 +12,19 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace romika {
 
 namespace {
 
-// Transparent gaps up to this long stay inside a run: blending a few empty pixels costs less
-// than starting another run. Runs are also lengthened to whole groups of four pixels where the
-// image allows, the width the blend works in.
-constexpr int INK_GAP = 16;
-constexpr int INK_GROUP = 4;
+// Transparent gaps up to this long stay inside a run: blending a few dozen empty pixels costs
+// less than starting another run. Runs are also lengthened to whole groups of eight pixels
+// where the image allows, the width the blend works in.
+constexpr int INK_GAP = 32;
+constexpr int INK_GROUP = 8;
 
 Uint32* row_of(SDL_Surface* surface, int y) {
     return reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
@@ -55,8 +61,9 @@ inline Uint32 blend_prepared(Uint32 share, Uint32 weight, Uint32 d) {
     return out;
 }
 
-// Blends n prepared pixels over d. No sum exceeds 255, so bytes add without carries.
-void blend_row(const Uint32* shares, const Uint16* weights, Uint32* d, std::size_t n) {
+// Blends n prepared pixels over d, four at a time. No sum exceeds 255, so bytes add without
+// carries.
+std::size_t blend_row_sse2(const Uint32* shares, const Uint16* weights, Uint32* d, std::size_t n) {
     std::size_t i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -72,30 +79,86 @@ void blend_row(const Uint32* shares, const Uint16* weights, Uint32* d, std::size
         const __m128i share = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + i));
         _mm_storeu_si128(out, _mm_add_epi8(share, _mm_packus_epi16(lo, hi)));
     }
+#else
+    (void)shares;
+    (void)weights;
+    (void)d;
+    (void)n;
 #endif
+    return i;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ROMIKA_HAVE_AVX2_BLEND 1
+// The same eight at a time, for processors that have AVX2. The unpacking and packing work
+// within each half of the register, so the halves stay in pixel order.
+[[gnu::target("avx2")]] std::size_t blend_row_avx2(const Uint32* shares, const Uint16* weights,
+                                                   Uint32* d, std::size_t n) {
+    std::size_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; i + 8 <= n; i += 8) {
+        auto* out = reinterpret_cast<__m256i*>(d + i);
+        const __m256i dp = _mm256_loadu_si256(out);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i));
+        const __m256i w2 = _mm256_set_m128i(_mm_unpackhi_epi16(w, w), _mm_unpacklo_epi16(w, w));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), _mm256_unpacklo_epi32(w2, w2)), 8);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), _mm256_unpackhi_epi32(w2, w2)), 8);
+        const __m256i share = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shares + i));
+        _mm256_storeu_si256(out, _mm256_add_epi8(share, _mm256_packus_epi16(lo, hi)));
+    }
+    return i;
+}
+#endif
+
+using BlendRow = std::size_t (*)(const Uint32*, const Uint16*, Uint32*, std::size_t);
+
+BlendRow widest_blend() {
+#ifdef ROMIKA_HAVE_AVX2_BLEND
+    if (__builtin_cpu_supports("avx2")) {
+        return blend_row_avx2;
+    }
+#endif
+    return blend_row_sse2;
+}
+
+void blend_row(BlendRow wide, const Uint32* shares, const Uint16* weights, Uint32* d,
+               std::size_t n) {
+    std::size_t i = wide(shares, weights, d, n);
     for (; i < n; ++i) {
         d[i] = blend_prepared(shares[i], weights[i], d[i]);
     }
 }
 
-// Blends `ink` with its top-left corner at (x, y), within `clip`.
-void blend_ink(const TextInk& ink, SDL_Surface* destination, int x, int y, const SDL_Rect& clip) {
+BlendRow widest_blend_once() {
+    static const BlendRow wide = widest_blend();
+    return wide;
+}
+
+// Blends `ink` with its top-left corner at (x, y), within `clip`, with `wide` for the bulk.
+void blend_ink(const TextInk& ink, SDL_Surface* destination, int x, int y, const SDL_Rect& clip,
+               BlendRow wide) {
     const long long clip_right = static_cast<long long>(clip.x) + clip.w;
     const long long clip_bottom = static_cast<long long>(clip.y) + clip.h;
-    for (const TextInk::Run& run : ink.runs) {
-        const long long dy = static_cast<long long>(y) + run.row;
-        if (dy < clip.y || dy >= clip_bottom) {
-            continue;
+    // Runs come row by row: start at the first row inside the clip.
+    const long long first_row = static_cast<long long>(clip.y) - y;
+    auto run = std::lower_bound(ink.runs.begin(), ink.runs.end(), first_row,
+                                [](const TextInk::Run& r, long long row) { return r.row < row; });
+    for (; run != ink.runs.end(); ++run) {
+        const long long dy = static_cast<long long>(y) + run->row;
+        if (dy >= clip_bottom) {
+            break;
         }
-        const long long start = static_cast<long long>(x) + run.left;
+        const long long start = static_cast<long long>(x) + run->left;
         const long long left = std::max<long long>(start, clip.x);
         const long long right =
-            std::min<long long>(static_cast<long long>(x) + run.right, clip_right);
+            std::min<long long>(static_cast<long long>(x) + run->right, clip_right);
         if (right <= left) {
             continue;
         }
-        const std::size_t first = run.first + static_cast<std::size_t>(left - start);
-        blend_row(ink.shares.data() + first, ink.weights.data() + first,
+        const std::size_t first = run->first + static_cast<std::size_t>(left - start);
+        blend_row(wide, ink.shares.data() + first, ink.weights.data() + first,
                   row_of(destination, static_cast<int>(dy)) + left,
                   static_cast<std::size_t>(right - left));
     }
@@ -106,8 +169,9 @@ struct FreeSurface {
 };
 using OwnedSurface = std::unique_ptr<SDL_Surface, FreeSurface>;
 
-// Whether `blend_pixel` gives what SDL_BlitSurface gives onto `format`: every source alpha
-// over a spread of source and destination values, all four bytes compared.
+// Whether `blend_ink` gives what SDL_BlitSurface gives onto `format`, with every blend width
+// this processor has: every source alpha over a spread of source and destination values, all
+// four bytes compared.
 bool check_blend(Uint32 format) {
     constexpr int N = 256;
     OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -117,26 +181,28 @@ bool check_blend(Uint32 format) {
         SDL_MUSTLOCK(by_us.get())) {
         return false;
     }
+    const auto destination = [](int x, int y) {
+        const auto u = static_cast<Uint32>(x);
+        const auto v = static_cast<Uint32>(y);
+        return ((u + 2 * v) & 0xff) << 24 | ((u * 5 + v) & 0xff) << 16 | v << 8 | ((u ^ v) & 0xff);
+    };
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {
             const auto u = static_cast<Uint32>(x);
             const auto v = static_cast<Uint32>(y);
-            row_of(src.get(), y)[x] = u << 24 | v << 16 | ((v * 7 + u * 3) & 0xff) << 8 |
-                                      (255 - v);
-            const Uint32 d = ((u + 2 * v) & 0xff) << 24 | ((u * 5 + v) & 0xff) << 16 | v << 8 |
-                             ((u ^ v) & 0xff);
-            row_of(by_sdl.get(), y)[x] = d;
-            row_of(by_us.get(), y)[x] = d;
+            row_of(src.get(), y)[x] = u << 24 | v << 16 | ((v * 7 + u * 3) & 0xff) << 8 | (255 - v);
+            row_of(by_sdl.get(), y)[x] = destination(x, y);
         }
     }
     SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
     if (SDL_BlitSurface(src.get(), nullptr, by_sdl.get(), nullptr) != 0) {
         return false;
     }
-    // Runs of odd lengths, so that both the four-pixel steps and the single pixels are used.
+    // Every pixel in runs of odd lengths, so that the wide steps and single pixels are used.
     TextInk ink;
+    ink.usable = true;
     for (int y = 0; y < N; ++y) {
-        for (const auto [left, right] : {std::pair{0, N - 3}, std::pair{N - 3, N}}) {
+        for (const auto& [left, right] : {std::pair{0, N - 5}, std::pair{N - 5, N}}) {
             ink.runs.push_back({y, left, right, ink.shares.size()});
             for (int x = left; x < right; ++x) {
                 Uint32 share = 0;
@@ -147,11 +213,18 @@ bool check_blend(Uint32 format) {
             }
         }
     }
-    blend_ink(ink, by_us.get(), 0, 0, SDL_Rect{0, 0, N, N});
-    for (int y = 0; y < N; ++y) {
-        if (std::memcmp(row_of(by_us.get(), y), row_of(by_sdl.get(), y), N * sizeof(Uint32)) !=
-            0) {
-            return false;
+    for (const BlendRow wide : {widest_blend(), static_cast<BlendRow>(blend_row_sse2)}) {
+        for (int y = 0; y < N; ++y) {
+            for (int x = 0; x < N; ++x) {
+                row_of(by_us.get(), y)[x] = destination(x, y);
+            }
+        }
+        blend_ink(ink, by_us.get(), 0, 0, SDL_Rect{0, 0, N, N}, wide);
+        for (int y = 0; y < N; ++y) {
+            if (std::memcmp(row_of(by_us.get(), y), row_of(by_sdl.get(), y), N * sizeof(Uint32)) !=
+                0) {
+                return false;
+            }
         }
     }
     return true;
@@ -228,6 +301,8 @@ TextInk find_text_ink(SDL_Surface* image) {
             }
             const int grouped = left + (right - left + INK_GROUP - 1) / INK_GROUP * INK_GROUP;
             right = std::min(grouped, image->w);
+            ink.left = ink.runs.empty() ? left : std::min(ink.left, left);
+            ink.right = ink.runs.empty() ? right : std::max(ink.right, right);
             ink.runs.push_back({y, left, right, ink.shares.size()});
             for (int i = left; i < right; ++i) {
                 Uint32 share = 0;
@@ -239,7 +314,43 @@ TextInk find_text_ink(SDL_Surface* image) {
             x = right;
         }
     }
+    ink.usable = true;
     return ink;
+}
+
+bool blends_text_ink(Uint32 format) {
+    return SDL_BYTESPERPIXEL(format) == 4 && blend_agrees(format);
+}
+
+std::size_t first_text_run(const TextInk& ink, int image_row) {
+    const auto run = std::lower_bound(ink.runs.begin(), ink.runs.end(), image_row,
+                                      [](const TextInk::Run& r, int row) { return r.row < row; });
+    return static_cast<std::size_t>(run - ink.runs.begin());
+}
+
+void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, int row, int left,
+                    int right, std::size_t& cursor) {
+    const long long image_row = static_cast<long long>(row) - y;
+    const BlendRow wide = widest_blend_once();
+    Uint32* out = row_of(destination, row);
+    for (; cursor < ink.runs.size(); ++cursor) {
+        const TextInk::Run& run = ink.runs[cursor];
+        if (run.row < image_row) {
+            continue;
+        }
+        if (run.row > image_row) {
+            break;
+        }
+        const long long start = static_cast<long long>(x) + run.left;
+        const long long from = std::max<long long>(start, left);
+        const long long to = std::min<long long>(static_cast<long long>(x) + run.right, right);
+        if (to <= from) {
+            continue;
+        }
+        const std::size_t first = run.first + static_cast<std::size_t>(from - start);
+        blend_row(wide, ink.shares.data() + first, ink.weights.data() + first, out + from,
+                  static_cast<std::size_t>(to - from));
+    }
 }
 
 void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y) {
@@ -247,8 +358,14 @@ void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y)
         return;
     }
     if (!fast_blit_applies(image, destination)) {
+        // SDL paints at once: what an open batch holds goes first.
+        FrameBatch::paint_recorded(destination);
         SDL_Rect rect{x, y, image->w, image->h};
         SDL_BlitSurface(image, nullptr, destination, &rect);
+        return;
+    }
+    const auto& ink = *static_cast<const TextInk*>(image->userdata);
+    if (FrameBatch::record_text(destination, ink, x, y)) {
         return;
     }
     const bool lock = SDL_MUSTLOCK(destination);
@@ -257,7 +374,7 @@ void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y)
     }
     SDL_Rect clip;
     SDL_GetClipRect(destination, &clip);
-    blend_ink(*static_cast<const TextInk*>(image->userdata), destination, x, y, clip);
+    blend_ink(ink, destination, x, y, clip, widest_blend_once());
     if (lock) {
         SDL_UnlockSurface(destination);
     }
@@ -278,7 +395,8 @@ UIFont::~UIFont() {
 UIFont::UIFont(UIFont&& other) noexcept
     : font_(std::exchange(other.font_, nullptr)), size_(other.size_), source_(other.source_),
       origin_(std::move(other.origin_)), lru_(std::move(other.lru_)),
-      index_(std::move(other.index_)), sizes_(std::move(other.sizes_)) {
+      index_(std::move(other.index_)), sizes_(std::move(other.sizes_)),
+      cached_bytes_(std::exchange(other.cached_bytes_, 0)) {
     other.lru_.clear();
     other.index_.clear();
     other.sizes_.clear();
@@ -297,6 +415,7 @@ UIFont& UIFont::operator=(UIFont&& other) noexcept {
         lru_ = std::move(other.lru_);
         index_ = std::move(other.index_);
         sizes_ = std::move(other.sizes_);
+        cached_bytes_ = std::exchange(other.cached_bytes_, 0);
         other.lru_.clear();
         other.index_.clear();
         other.sizes_.clear();
@@ -360,13 +479,22 @@ SDL_Surface* UIFont::render(std::string_view text, Color color) {
     }
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
     std::string key(lookup_key(text, color));
-    lru_.push_front({key, surface, find_text_ink(surface)});
-    if (surface->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(surface)) {
-        surface->userdata = &lru_.front().ink;
+    lru_.push_front({key, surface, find_text_ink(surface), 0});
+    CacheEntry& entry = lru_.front();
+    if (entry.ink.usable) {
+        surface->userdata = &entry.ink;
     }
+    entry.bytes = static_cast<std::size_t>(surface->h) * static_cast<std::size_t>(surface->pitch) +
+                  entry.ink.runs.size() * sizeof(TextInk::Run) +
+                  entry.ink.shares.size() * (sizeof(Uint32) + sizeof(Uint16));
+    cached_bytes_ += entry.bytes;
     index_.emplace(std::move(key), lru_.begin());
-    if (lru_.size() > CACHE_CAPACITY) {
+    while (lru_.size() > CACHE_CAPACITY ||
+           (cached_bytes_ > CACHE_BUDGET_BYTES && lru_.size() > 1)) {
+        // An open batch may still hold the oldest text: it is painted before that goes.
+        FrameBatch::paint_recorded();
         CacheEntry& oldest = lru_.back();
+        cached_bytes_ -= oldest.bytes;
         SDL_FreeSurface(oldest.surface);
         index_.erase(oldest.key);
         lru_.pop_back();
@@ -379,11 +507,15 @@ bool UIFont::is_cached(std::string_view text, Color color) const {
 }
 
 void UIFont::clear_cache() {
+    if (!lru_.empty()) {
+        FrameBatch::paint_recorded();
+    }
     for (CacheEntry& entry : lru_) {
         SDL_FreeSurface(entry.surface);
     }
     lru_.clear();
     index_.clear();
+    cached_bytes_ = 0;
     sizes_.clear();
 }
 

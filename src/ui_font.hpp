@@ -44,17 +44,31 @@ class TextFont : public FontMetrics {
 struct TextInk {
     struct Run {
         int row = 0;
-        int left = 0;  // first pixel
-        int right = 0; // one past the last
+        int left = 0;          // first pixel
+        int right = 0;         // one past the last
         std::size_t first = 0; // index of the run's first pixel in `shares` and `weights`
     };
-    std::vector<Run> runs;
+    bool usable = false; // made from an ARGB8888 image
+    int left = 0;        // the columns the runs span
+    int right = 0;
+    std::vector<Run> runs;       // row by row, left to right
     std::vector<Uint32> shares;  // per byte: the source's part of the blended value
     std::vector<Uint16> weights; // the destination's weight, in 256ths
 };
 
-// The runs of an ARGB8888 image; empty for any other format.
+// The ink of an image; not usable for any image but an ARGB8888 one.
 TextInk find_text_ink(SDL_Surface* image);
+
+// Whether texts are blended from their ink onto 32-bit surfaces of `format`: checked once per
+// format against SDL_BlitSurface, whose pixels it must give; SDL blits them otherwise.
+bool blends_text_ink(Uint32 format);
+
+// For FrameBatch: the first run of `ink` on image row `image_row` or below, and one
+// destination row `row` of the ink placed with its top-left corner at (x, y), within the
+// columns [left, right): the runs from `cursor` on, which is left at the next row's first.
+std::size_t first_text_run(const TextInk& ink, int image_row);
+void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, int row, int left,
+                    int right, std::size_t& cursor);
 
 // Draws a text image with its top-left corner at (x, y), clipped to the destination's clip
 // rectangle, with the very pixels SDL_BlitSurface gives. Images rendered by UIFont carry their
@@ -93,8 +107,14 @@ class UIFont : public TextFont {
     const std::string& origin() const { return origin_; } // the file or family it came from
     TTF_Font* handle() const { return font_; }
 
-    static constexpr std::size_t CACHE_CAPACITY = 96;
+    // At most this many texts are kept, and no more than this many bytes of them (the newest
+    // always stays): enough for every text of the busiest screen, the guide, while the memory
+    // they take stops growing early.
+    static constexpr std::size_t CACHE_CAPACITY = 32;
+    static constexpr std::size_t CACHE_BUDGET_BYTES = std::size_t{4} << 20;
     std::size_t cached_count() const { return lru_.size(); }
+    // What the kept texts take: their images and their ink.
+    std::size_t cached_bytes() const { return cached_bytes_; }
     bool is_cached(std::string_view text, Color color) const;
 
     // Measurements are kept too: measuring shapes every glyph again and may read the font
@@ -106,6 +126,7 @@ class UIFont : public TextFont {
         std::string key;
         SDL_Surface* surface = nullptr;
         TextInk ink; // the surface's userdata points here
+        std::size_t bytes = 0;
     };
     // Looked up by string_view, so that finding a kept text allocates nothing.
     struct KeyHash {
@@ -130,6 +151,7 @@ class UIFont : public TextFont {
     std::list<CacheEntry> lru_; // most recently used first
     TextMap<std::list<CacheEntry>::iterator> index_;
     mutable TextMap<TextSize> sizes_;
+    std::size_t cached_bytes_ = 0;
     mutable std::string key_buffer_;
     mutable std::string text_buffer_;
 };

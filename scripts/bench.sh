@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# `make bench`: builds the benchmark program and the game in build/bench (Release, with
+# -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
+# the idle-CPU check under Xvfb and the memory check, and prints the figures.
+#
+#   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
+#
+# BENCH_BUILD chooses another build directory. Exit status 1 when a figure misses its limit.
+set -u
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BENCH_BUILD:-$root/build/bench}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DROMIKA_BUILD_BENCH=ON >/dev/null ||
+    exit 2
+cmake --build "$build" -j "$jobs" --target romika_bench romika || exit 2
+
+out=$(mktemp "${TMPDIR:-/tmp}/romika-bench.XXXXXX")
+trap 'rm -f "$out"' EXIT
+status=0
+
+echo "== Benchmarks (build: $build)"
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/romika_bench" "$@" | tee "$out"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+
+echo
+echo "== Idle CPU"
+bash "$root/scripts/idle-cpu.sh" "$build/romika" | tee -a "$out"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+
+echo
+echo "== Memory"
+bash "$root/scripts/memory-check.sh" "$build/romika_bench" | tee -a "$out"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+
+echo
+echo "== Summary"
+grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^memory: peak' "$out"
+if grep -qE ' (OVER|OFF|GROWS|SHORT)( |$)' "$out"; then
+    status=1
+fi
+exit "$status"
