@@ -60,7 +60,8 @@ package: build
 	cd $(DESKTOP) && cpack -G DEB
 
 format:
-	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp
+	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
+		bench/*.cpp bench/*.hpp tools/*.cpp fuzz/*.cpp
 
 clean:
 	rm -rf $(BUILD)

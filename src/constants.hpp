@@ -22,7 +22,7 @@ inline constexpr int TOTAL_LEVELS = 20;
 inline constexpr int TRIALS_PER_LEVEL = 3;
 
 inline constexpr std::array<std::string_view, 12> KEYPAD = {"1", "2", "3", "4", "5", "6",
-                                                           "7", "8", "9", "*", "0", "#"};
+                                                            "7", "8", "9", "*", "0", "#"};
 
 namespace COLORS {
 inline constexpr Color WHITE{255, 255, 255};

@@ -6,7 +6,7 @@
 namespace romika {
 
 class Game : public MultiSelectGame {
-public:
+  public:
     static constexpr const char* CAPTION = "로미카";
     static constexpr const char* SESSION_NAME = "orvel_73_romika";
     static constexpr int GRID_COLUMNS = 3;

@@ -15,7 +15,7 @@ extern const std::string_view LICENSE_TEXT;
 extern const std::array<std::pair<std::string_view, std::string_view>, 23> TRANSLATIONS;
 
 class LanguageManager {
-public:
+  public:
     LanguageManager() = default;
 
     std::string current_language = "ko";

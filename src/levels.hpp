@@ -21,7 +21,7 @@ struct Cell {
 enum class Answer { target, wrong, trial_complete };
 
 class Trial {
-public:
+  public:
     Trial(std::vector<std::string> digits, std::vector<int> grouping);
 
     std::vector<std::string> digits;
@@ -46,7 +46,7 @@ struct LevelInfo {
 };
 
 class LevelManager {
-public:
+  public:
     LevelManager();                            // seeded from the system's entropy source
     explicit LevelManager(std::uint32_t seed); // reproducible numbers, for tests and tools
 
@@ -67,7 +67,7 @@ public:
     void next_level();
     LevelInfo get_level_info() const;
 
-private:
+  private:
     std::mt19937 rng_;
     std::optional<std::size_t> current_trial_; // index into `trials`; absent before any level
 };

@@ -17,7 +17,7 @@ namespace romika {
 // The two clocks a session reads: local wall-clock time for the row's timestamps, and a
 // monotonic clock for its duration, so that a clock set back never gives a negative duration.
 class SessionClock {
-public:
+  public:
     virtual ~SessionClock() = default;
     virtual std::chrono::system_clock::time_point wall_now() = 0;
     virtual std::chrono::steady_clock::time_point monotonic_now() = 0;
@@ -26,9 +26,9 @@ public:
 SessionClock& system_session_clock();
 
 inline constexpr std::array<std::string_view, 12> SESSION_COLUMNS = {
-    "game",         "status",          "started_at",    "ended_at",
-    "duration_seconds", "language",    "levels_cleared", "correct_actions",
-    "wrong_actions", "hints_used",     "restarts",      "score"};
+    "game",     "status",         "started_at",      "ended_at",      "duration_seconds",
+    "language", "levels_cleared", "correct_actions", "wrong_actions", "hints_used",
+    "restarts", "score"};
 
 // "YYYY-MM-DDTHH:MM:SS" in local time, the fraction of the second dropped.
 std::string format_local_time(std::chrono::system_clock::time_point t);
@@ -42,7 +42,7 @@ std::filesystem::path default_log_dir();      // `session_logs` beside the progr
 std::filesystem::path default_fallback_dir(); // $XDG_DATA_HOME or ~/.local/share, romika/...
 
 class SessionLogger {
-public:
+  public:
     explicit SessionLogger(std::string game_key);
     SessionLogger(std::string game_key, std::filesystem::path log_dir,
                   std::optional<std::filesystem::path> fallback_dir, SessionClock& clock);
@@ -71,7 +71,7 @@ public:
     // Called after a row has reached a file (the web build persists its storage there).
     std::function<void(const std::filesystem::path&)> on_row_written;
 
-private:
+  private:
     bool append_row(const std::string& row);
 
     std::optional<std::filesystem::path> fallback_dir_;

@@ -192,8 +192,10 @@ TEST(FocusRing, tiny_rect_gets_a_ring_rounded_as_far_as_its_size_allows) {
 TEST(FocusNavigation, rectangles_at_the_ends_of_the_integer_range_give_a_valid_index) {
     constexpr int big = std::numeric_limits<int>::max();
     constexpr int small = std::numeric_limits<int>::min();
-    const std::vector<Rect> rects = {{small, small, big, big}, {big - 1, big - 1, big, big},
-                                     {0, small, big, 1}, {big - 10, 0, 5, big}};
+    const std::vector<Rect> rects = {{small, small, big, big},
+                                     {big - 1, big - 1, big, big},
+                                     {0, small, big, 1},
+                                     {big - 10, 0, 5, big}};
     for (SDL_Keycode key : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN}) {
         for (int current = -1; current <= 4; ++current) {
             const int next = move_rect_focus(rects, current, key);

@@ -47,7 +47,7 @@ TEST(BoardLayout, grid_ends_64_pixels_above_the_bottom_for_every_size) {
 }
 
 class Board : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { drain_events(); }
     void TearDown() override {
         game.reset();
@@ -163,17 +163,18 @@ TEST_F(Board, web_frames_carry_the_prompt_and_twelve_cell_blocks) {
     ASSERT_EQ(blocks.size(), 13u);
     const Trial* trial = game->level_manager.get_current_trial();
     EXPECT_EQ(blocks[0].text, trial->prompt());
-    EXPECT_EQ((Rect{blocks[0].x, blocks[0].y, blocks[0].w, blocks[0].h}), (Rect{140, 126, 1160, 132}));
+    EXPECT_EQ((Rect{blocks[0].x, blocks[0].y, blocks[0].w, blocks[0].h}),
+              (Rect{140, 126, 1160, 132}));
     const std::vector<std::pair<std::string, StyleValue>> prompt_style = {
         {"fontSize", 49}, {"fontWeight", 800}, {"color", std::string("#30323e")},
-        {"paddingX", 18}, {"paddingY", 8},    {"lineHeight", 1.2}};
+        {"paddingX", 18}, {"paddingY", 8},     {"lineHeight", 1.2}};
     EXPECT_EQ(blocks[0].style, prompt_style);
     const WebContentBlock& five = blocks[5];
     EXPECT_EQ(five.text, "5");
     EXPECT_EQ((Rect{five.x, five.y, five.w, five.h}), (Rect{531, 418, 377, 130}));
     const std::vector<std::pair<std::string, StyleValue>> cell_style = {
         {"fontSize", 49}, {"fontWeight", 800}, {"color", std::string("#30323e")},
-        {"paddingX", 8},  {"paddingY", 6},    {"lineHeight", 1.1}};
+        {"paddingX", 8},  {"paddingY", 6},     {"lineHeight", 1.1}};
     EXPECT_EQ(five.style, cell_style);
     for (std::size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(blocks[i + 1].text, KEYPAD[i]);
@@ -206,7 +207,8 @@ TEST(CssColor, converts_sequences_of_three_or_more_and_leaves_the_rest) {
     EXPECT_EQ(MultiSelectGame::_css_color(COLORS::WHITE), StyleValue(std::string("#ffffff")));
     EXPECT_EQ(MultiSelectGame::_css_color(std::vector<int>{1, 2, 3, 200}),
               StyleValue(std::string("#010203")));
-    EXPECT_EQ(MultiSelectGame::_css_color(std::vector<int>{1, 2}), StyleValue(std::vector<int>{1, 2}));
+    EXPECT_EQ(MultiSelectGame::_css_color(std::vector<int>{1, 2}),
+              StyleValue(std::vector<int>{1, 2}));
     EXPECT_EQ(MultiSelectGame::_css_color(std::string("red")), StyleValue(std::string("red")));
     EXPECT_EQ(MultiSelectGame::_css_color(7), StyleValue(7));
 }

@@ -12,7 +12,7 @@ namespace {
 using namespace romika::testing;
 
 class GameFlow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         drain_events();
         game = std::make_unique<Game>(test_options(dir));
@@ -104,27 +104,26 @@ TEST_P(InputTable, event_moves_the_game_as_the_table_says) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, InputTable,
-    ::testing::Values(Transition{"menu", "space", "playing"}, Transition{"menu", "return", "playing"},
-                      Transition{"menu", "click", "playing"}, Transition{"menu", "finger", "playing"},
-                      Transition{"menu", "i", "license"}, Transition{"menu", "escape", "menu"},
-                      Transition{"menu", "keypad_enter", "menu"}, Transition{"menu", "digit", "menu"},
-                      Transition{"menu", "right_click", "menu"}, Transition{"menu", "wheel", "menu"},
-                      Transition{"license", "escape", "menu"}, Transition{"license", "click", "menu"},
-                      Transition{"license", "finger", "menu"}, Transition{"license", "space", "license"},
-                      Transition{"license", "return", "license"}, Transition{"license", "i", "license"},
-                      Transition{"playing", "escape", "menu"}, Transition{"playing", "i", "playing"},
-                      Transition{"playing", "click", "playing"}, Transition{"feedback", "escape", "menu"},
-                      Transition{"feedback", "space", "feedback"}, Transition{"feedback", "click", "feedback"},
-                      Transition{"feedback", "i", "feedback"},
-                      Transition{"level_complete", "space", "playing"},
-                      Transition{"level_complete", "return", "playing"},
-                      Transition{"level_complete", "click", "playing"},
-                      Transition{"level_complete", "escape", "level_complete"},
-                      Transition{"level_complete", "i", "level_complete"},
-                      Transition{"game_complete", "space", "menu"},
-                      Transition{"game_complete", "click", "menu"},
-                      Transition{"game_complete", "escape", "game_complete"},
-                      Transition{"game_complete", "i", "game_complete"}),
+    ::testing::Values(
+        Transition{"menu", "space", "playing"}, Transition{"menu", "return", "playing"},
+        Transition{"menu", "click", "playing"}, Transition{"menu", "finger", "playing"},
+        Transition{"menu", "i", "license"}, Transition{"menu", "escape", "menu"},
+        Transition{"menu", "keypad_enter", "menu"}, Transition{"menu", "digit", "menu"},
+        Transition{"menu", "right_click", "menu"}, Transition{"menu", "wheel", "menu"},
+        Transition{"license", "escape", "menu"}, Transition{"license", "click", "menu"},
+        Transition{"license", "finger", "menu"}, Transition{"license", "space", "license"},
+        Transition{"license", "return", "license"}, Transition{"license", "i", "license"},
+        Transition{"playing", "escape", "menu"}, Transition{"playing", "i", "playing"},
+        Transition{"playing", "click", "playing"}, Transition{"feedback", "escape", "menu"},
+        Transition{"feedback", "space", "feedback"}, Transition{"feedback", "click", "feedback"},
+        Transition{"feedback", "i", "feedback"}, Transition{"level_complete", "space", "playing"},
+        Transition{"level_complete", "return", "playing"},
+        Transition{"level_complete", "click", "playing"},
+        Transition{"level_complete", "escape", "level_complete"},
+        Transition{"level_complete", "i", "level_complete"},
+        Transition{"game_complete", "space", "menu"}, Transition{"game_complete", "click", "menu"},
+        Transition{"game_complete", "escape", "game_complete"},
+        Transition{"game_complete", "i", "game_complete"}),
     [](const ::testing::TestParamInfo<Transition>& info) {
         return info.param.from + "_" + info.param.event;
     });
@@ -227,7 +226,7 @@ TEST_F(GameFlow, keyboard_dials_and_pointer_presses_do_not_move_the_focus) {
 
     push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
     push_click({game->cell_rects[0].right() + 5, game->cell_rects[0].centery()}); // in a gap
-    push_click({700, 40});                                                      // the header
+    push_click({700, 40});                                                        // the header
     frame(*game);
     EXPECT_EQ(game->keyboard_focus_index, target);
     EXPECT_EQ(game->level_manager.misses, 1);
@@ -300,8 +299,8 @@ TEST_F(GameFlow, a_whole_game_gives_nineteen_even_summaries_and_a_completed_row)
     EXPECT_EQ(fields[0], "orvel_73_romika");
     EXPECT_EQ(fields[1], "completed");
     EXPECT_EQ(fields[5], "ko");
-    EXPECT_EQ(fields[7], "390"); // correct_actions
-    EXPECT_EQ(fields[8], "20");  // wrong_actions
+    EXPECT_EQ(fields[7], "390");  // correct_actions
+    EXPECT_EQ(fields[8], "20");   // wrong_actions
     EXPECT_EQ(fields[11], "390"); // score
 
     // Back to the menu writes nothing more; a new game is a new session.
@@ -348,9 +347,9 @@ TEST_P(WindowClose, writes_a_stopped_row_exactly_when_a_session_runs) {
     const auto all = rows();
     ASSERT_EQ(all.size(), GetParam().rows);
     if (!all.empty()) {
-        EXPECT_EQ(split_fields(all.back())[1], GetParam().rows == 1 && GetParam().state == "game_complete"
-                                                   ? "completed"
-                                                   : "stopped");
+        EXPECT_EQ(split_fields(all.back())[1],
+                  GetParam().rows == 1 && GetParam().state == "game_complete" ? "completed"
+                                                                              : "stopped");
     }
 }
 

@@ -14,7 +14,7 @@ using namespace romika::testing;
 constexpr Color BG = COLORS::BACKGROUND;
 
 class Screens : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { SDL_Init(SDL_INIT_VIDEO); }
 
     void SetUp() override {
@@ -26,8 +26,8 @@ protected:
 
     // The text as the screen shows it must have exactly the ink of the text drawn alone at
     // the expected place.
-    void expect_text(UIFont& font, const std::string& text, Color color, Point point,
-                     Anchor anchor, Color background = BG) {
+    void expect_text(UIFont& font, const std::string& text, Color color, Point point, Anchor anchor,
+                     Color background = BG) {
         EXPECT_TRUE(shows_text(surface.get(), font, text, color, point, anchor, background));
     }
 
@@ -88,9 +88,9 @@ TEST_F(Screens, top_bar_draws_only_the_columns_it_is_given) {
 }
 
 TEST_F(Screens, feedback_box_is_outlined_in_the_colour_of_its_text) {
-    for (const auto& [text, color] : {std::pair{std::string("맞았습니다."), COLORS::SUCCESS},
-                                      std::pair{std::string("차례가 다릅니다. 다시 떠올려 보세요."),
-                                                COLORS::ERROR}}) {
+    for (const auto& [text, color] :
+         {std::pair{std::string("맞았습니다."), COLORS::SUCCESS},
+          std::pair{std::string("차례가 다릅니다. 다시 떠올려 보세요."), COLORS::ERROR}}) {
         fill_surface(surface.get(), BG);
         ui->draw_feedback(text, color);
         const TextSize size = ui->font_medium.size_text(text);
@@ -175,8 +175,8 @@ TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
         int last_top;
     };
     // Lines 1, 6 and 13 (0-based) are empty and drawn as a space, so they have no ink.
-    const Case cases[] = {{0, 0, 110, 16, 494}, {1, 0, 86, 16, 470}, {2, 2, 110, 16, 446},
-                          {17, 16, 86, 16, 86}};
+    const Case cases[] = {
+        {0, 0, 110, 16, 494}, {1, 0, 86, 16, 470}, {2, 2, 110, 16, 446}, {17, 16, 86, 16, 86}};
     for (const Case& c : cases) {
         fill_surface(surface.get(), BG);
         ui->draw_license(c.offset);
@@ -186,12 +186,12 @@ TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
         SDL_Rect t{title.image.x, title.image.y, title.image.w, title.image.h};
         SDL_FillRect(surface.get(), &t, SDL_MapRGB(surface->format, BG.r, BG.g, BG.b));
 
-        const auto first = place_text(ui->font_small, lines[static_cast<std::size_t>(c.first_line)],
-                                      COLORS::BLACK, {42, c.first_top}, Anchor::top_left, BG, 1440,
-                                      900);
-        const auto last = place_text(ui->font_small, lines[static_cast<std::size_t>(c.last_line)],
-                                     COLORS::BLACK, {42, c.last_top}, Anchor::top_left, BG, 1440,
-                                     900);
+        const auto first =
+            place_text(ui->font_small, lines[static_cast<std::size_t>(c.first_line)], COLORS::BLACK,
+                       {42, c.first_top}, Anchor::top_left, BG, 1440, 900);
+        const auto last =
+            place_text(ui->font_small, lines[static_cast<std::size_t>(c.last_line)], COLORS::BLACK,
+                       {42, c.last_top}, Anchor::top_left, BG, 1440, 900);
         const auto ink = ink_box(surface.get(), body, BG);
         ASSERT_TRUE(ink.has_value()) << "offset " << c.offset;
         EXPECT_EQ(ink->y, first.ink->y) << "offset " << c.offset;
@@ -204,11 +204,11 @@ TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
     const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
                                         Anchor::center, BG, 1440, 900);
     // Only the title and the hint remain.
-    EXPECT_EQ(ink_box(surface.get(), {0, title.image.bottom(), 1440, 900 - 45 - title.image.bottom()},
-                      BG),
+    EXPECT_EQ(ink_box(surface.get(),
+                      {0, title.image.bottom(), 1440, 900 - 45 - title.image.bottom()}, BG),
               std::nullopt);
-    expect_text(ui->font_small, "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다.",
-                COLORS::DARK_GRAY, {720, 874}, Anchor::center);
+    expect_text(ui->font_small, "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다.", COLORS::DARK_GRAY,
+                {720, 874}, Anchor::center);
     expect_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54}, Anchor::center);
 }
 
@@ -216,9 +216,9 @@ TEST_F(Screens, guide_survives_offsets_far_past_its_end) {
     ui->draw_license(std::numeric_limits<int>::max());
     const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
                                         Anchor::center, BG, 1440, 900);
-    EXPECT_EQ(ink_box(surface.get(), {0, title.image.bottom(), 1440, 800 - title.image.bottom()},
-                      BG),
-              std::nullopt);
+    EXPECT_EQ(
+        ink_box(surface.get(), {0, title.image.bottom(), 1440, 800 - title.image.bottom()}, BG),
+        std::nullopt);
 }
 
 } // namespace

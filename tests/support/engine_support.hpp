@@ -14,7 +14,7 @@
 namespace romika::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -30,7 +30,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -173,6 +173,8 @@ inline void dial_number_and_wait(MultiSelectGame& game) {
 }
 
 // A digit that the current number does not expect next: "*" always is one.
-inline int wrong_cell() { return cell_index_of("*"); }
+inline int wrong_cell() {
+    return cell_index_of("*");
+}
 
 } // namespace romika::testing

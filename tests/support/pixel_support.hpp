@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace romika {
