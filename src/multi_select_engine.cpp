@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -519,7 +520,15 @@ void MultiSelectGame::_handle_cell(int cell_index) {
 }
 
 void MultiSelectGame::_set_feedback(std::string_view message_key, Color color) {
-    feedback_text = language_manager.get_text(message_key);
+    // The few feedback texts are fetched once; a press then copies into the text's storage.
+    auto known = std::find_if(feedback_texts_.begin(), feedback_texts_.end(),
+                              [&](const auto& entry) { return entry.first == message_key; });
+    if (known == feedback_texts_.end()) {
+        feedback_texts_.emplace_back(std::string(message_key),
+                                     language_manager.get_text(message_key));
+        known = std::prev(feedback_texts_.end());
+    }
+    feedback_text.assign(known->second);
     feedback_color = color;
     feedback_timer = feedback_duration();
 }

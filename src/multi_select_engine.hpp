@@ -246,6 +246,7 @@ class MultiSelectGame {
     BoardTexts board_texts_;
     PromptLines prompt_lines_;
     std::vector<std::string> game_complete_lines_;
+    std::vector<std::pair<std::string, std::string>> feedback_texts_; // key, text
 
     void _draw_board_header();
     const std::string& _current_prompt(const Trial& trial);

@@ -21,19 +21,39 @@ int clamped_radius(const Rect& rect, int radius) {
     return std::clamp(radius, 0, std::min(rect.w, rect.h) / 2);
 }
 
-// How many pixels row `row` loses at each end to a corner of `radius`. A pixel is kept when
-// its centre lies inside the corner circle; (2a+1)^2 + (2b+1)^2 is never a multiple of 4, so
-// no pixel centre lies exactly on the circle and the floating-point test cannot tip either way.
-int corner_inset(int radius, int height, int row) {
-    const int mirrored = std::min(row, height - 1 - row);
-    if (mirrored >= radius) {
-        return 0;
-    }
+// How many pixels the row `mirrored` rows from the top (or bottom) edge loses at each end to a
+// corner of `radius`, for mirrored < radius. A pixel is kept when its centre lies inside the
+// corner circle; (2a+1)^2 + (2b+1)^2 is never a multiple of 4, so no pixel centre lies exactly
+// on the circle and the floating-point test cannot tip either way.
+int computed_inset(int radius, int mirrored) {
     const double r = radius;
     const double dy = r - (mirrored + 0.5);
     const double half = std::sqrt(r * r - dy * dy);
     const int inset = static_cast<int>(std::ceil(r - half - 0.5));
     return std::clamp(inset, 0, radius);
+}
+
+// The insets of every corner row, worked out once per radius: the game uses a few radii on
+// every frame.
+int corner_inset(int radius, int height, int row) {
+    const int mirrored = std::min(row, height - 1 - row);
+    if (mirrored >= radius) {
+        return 0;
+    }
+    constexpr int TABLED = 256;
+    if (radius > TABLED) {
+        return computed_inset(radius, mirrored);
+    }
+    static std::vector<std::vector<std::uint16_t>> tables(TABLED + 1);
+    std::vector<std::uint16_t>& table = tables[static_cast<std::size_t>(radius)];
+    if (table.empty()) {
+        table.resize(static_cast<std::size_t>(radius));
+        for (int m = 0; m < radius; ++m) {
+            table[static_cast<std::size_t>(m)] =
+                static_cast<std::uint16_t>(computed_inset(radius, m));
+        }
+    }
+    return table[static_cast<std::size_t>(mirrored)];
 }
 
 Uint32 map_color(SDL_Surface* surface, Color color) {
@@ -143,54 +163,10 @@ struct Op {
     std::size_t cursor = 0; // the text's next run
     int box_left = 0;       // the columns it can touch at all
     int box_right = 0;
-    // A fill's holes: parts that later shapes paint over opaquely, with nothing in between,
-    // so that the fill need not paint them (FrameBatch only).
-    const Rect* holes = nullptr;
-    std::size_t hole_count = 0;
 };
 
-// Where `op` paints every pixel opaquely whatever lies beneath: all of a fill, the rows of a
-// rounded shape or a panel between its corners. Empty for the rest.
-Rect opaque_core(const Op& op) {
-    int top = op.top;
-    int bottom = op.bottom;
-    switch (op.kind) {
-    case Op::Kind::fill:
-        break;
-    case Op::Kind::rounded:
-    case Op::Kind::panel:
-        top = std::max(top, op.rect.y + op.radius);
-        bottom = std::min(bottom, op.rect.bottom() - op.radius);
-        break;
-    default:
-        return {};
-    }
-    if (bottom <= top || op.box_right <= op.box_left) {
-        return {};
-    }
-    return {op.box_left, top, op.box_right - op.box_left, bottom - top};
-}
-
-bool touches(const Op& op, const Rect& area) {
-    return op.box_left < area.right() && area.x < op.box_right && op.top < area.bottom() &&
-           area.y < op.bottom;
-}
-
-Rect intersection(const Rect& a, const Rect& b) {
-    const int left = std::max(a.x, b.x);
-    const int top = std::max(a.y, b.y);
-    const int right = std::min(a.right(), b.right());
-    const int bottom = std::min(a.bottom(), b.bottom());
-    if (right <= left || bottom <= top) {
-        return {};
-    }
-    return {left, top, right - left, bottom - top};
-}
-
-// Fills [left, right) of row y, clipped to the op's columns.
-void fill_row(SDL_Surface* surface, const Op& op, int left, int right, int y, Uint32 pixel) {
-    left = std::max(left, op.left);
-    right = std::min(right, op.right);
+// Fills [left, right) of row y; the span lies inside the surface.
+void fill_span(SDL_Surface* surface, int left, int right, int y, Uint32 pixel) {
     if (right <= left) {
         return;
     }
@@ -211,6 +187,72 @@ void fill_row(SDL_Surface* surface, const Op& op, int left, int right, int y, Ui
     }
     SDL_Rect span{left, y, right - left, 1};
     SDL_FillRect(surface, &span, pixel);
+}
+
+// A part of one row that a shape paints in one colour.
+struct ColorSpan {
+    int left = 0;
+    int right = 0;
+    Uint32 pixel = 0;
+};
+
+bool is_opaque(const Op& op) {
+    return op.kind != Op::Kind::veil && op.kind != Op::Kind::text;
+}
+
+// What an opaque shape paints on row y, clipped to its columns: at most three spans, left to
+// right, none empty, none overlapping. Returns how many.
+int opaque_spans(const Op& op, int y, ColorSpan* out) {
+    int count = 0;
+    const auto add = [&](int left, int right, Uint32 pixel) {
+        left = std::max(left, op.left);
+        right = std::min(right, op.right);
+        if (left < right) {
+            out[count++] = {left, right, pixel};
+        }
+    };
+    switch (op.kind) {
+    case Op::Kind::fill:
+        add(op.left, op.right, op.pixel);
+        break;
+    case Op::Kind::rounded: {
+        const int row = y - op.rect.y;
+        const Span span = row >= op.radius && row < op.rect.h - op.radius
+                              ? Span{op.rect.x, op.rect.right()}
+                              : rounded_row_span(op.rect, op.radius, row);
+        add(span.left, span.right, op.pixel);
+        break;
+    }
+    case Op::Kind::outline:
+    case Op::Kind::panel: {
+        const int row = y - op.rect.y;
+        const int inner_row = row - op.width;
+        Span outer{op.rect.x, op.rect.right()};
+        Span hole{op.inner.x, op.inner.right()};
+        if (row < op.radius || row >= op.rect.h - op.radius || inner_row < op.inner_radius ||
+            inner_row >= op.inner.h - op.inner_radius) {
+            // Near a corner; between the corners both edges are straight.
+            outer = rounded_row_span(op.rect, op.radius, row);
+            hole = inner_row < 0 || inner_row >= op.inner.h
+                       ? Span{outer.left, outer.left}
+                       : rounded_row_span(op.inner, op.inner_radius, inner_row);
+        }
+        if (hole.right <= hole.left) {
+            add(outer.left, outer.right, op.border);
+            break;
+        }
+        add(outer.left, hole.left, op.border);
+        if (op.kind == Op::Kind::panel) {
+            add(std::max(hole.left, outer.left), std::min(hole.right, outer.right), op.pixel);
+        }
+        add(hole.right, outer.right, op.border);
+        break;
+    }
+    case Op::Kind::veil:
+    case Op::Kind::text:
+        break;
+    }
+    return count;
 }
 
 // One pixel under the veil, as the rows below paint it.
@@ -313,60 +355,20 @@ void paint_veil_row(SDL_Surface* surface, const Op& op, int y) {
 
 void paint_row(SDL_Surface* surface, Op& op, int y) {
     switch (op.kind) {
-    case Op::Kind::fill: {
-        // The holes are in order of their left edges.
-        int x = op.left;
-        for (std::size_t i = 0; i < op.hole_count; ++i) {
-            const Rect& hole = op.holes[i];
-            if (y < hole.y || y >= hole.bottom()) {
-                continue;
-            }
-            fill_row(surface, op, x, hole.x, y, op.pixel);
-            x = std::max(x, hole.right());
-        }
-        fill_row(surface, op, x, op.right, y, op.pixel);
-        return;
-    }
-    case Op::Kind::rounded: {
-        const int row = y - op.rect.y;
-        const Span span = row >= op.radius && row < op.rect.h - op.radius
-                              ? Span{op.rect.x, op.rect.right()}
-                              : rounded_row_span(op.rect, op.radius, row);
-        fill_row(surface, op, span.left, span.right, y, op.pixel);
-        return;
-    }
-    case Op::Kind::outline:
-    case Op::Kind::panel: {
-        const int row = y - op.rect.y;
-        const int inner_row = row - op.width;
-        Span outer{op.rect.x, op.rect.right()};
-        Span hole{op.inner.x, op.inner.right()};
-        if (row < op.radius || row >= op.rect.h - op.radius || inner_row < op.inner_radius ||
-            inner_row >= op.inner.h - op.inner_radius) {
-            // Near a corner; between the corners both edges are straight.
-            outer = rounded_row_span(op.rect, op.radius, row);
-            hole = inner_row < 0 || inner_row >= op.inner.h
-                       ? Span{outer.left, outer.left}
-                       : rounded_row_span(op.inner, op.inner_radius, inner_row);
-        }
-        if (hole.right <= hole.left) {
-            fill_row(surface, op, outer.left, outer.right, y, op.border);
-            return;
-        }
-        fill_row(surface, op, outer.left, hole.left, y, op.border);
-        if (op.kind == Op::Kind::panel) {
-            fill_row(surface, op, std::max(hole.left, outer.left),
-                     std::min(hole.right, outer.right), y, op.pixel);
-        }
-        fill_row(surface, op, hole.right, outer.right, y, op.border);
-        return;
-    }
     case Op::Kind::veil:
         paint_veil_row(surface, op, y);
         return;
     case Op::Kind::text:
         blend_text_row(*op.ink, surface, op.x, op.y, y, op.left, op.right, op.cursor);
         return;
+    default: {
+        ColorSpan spans[3];
+        const int count = opaque_spans(op, y, spans);
+        for (int i = 0; i < count; ++i) {
+            fill_span(surface, spans[i].left, spans[i].right, y, spans[i].pixel);
+        }
+        return;
+    }
     }
 }
 
@@ -395,22 +397,84 @@ Op shape_op(SDL_Surface* surface, Op::Kind kind, const Rect& rect) {
 
 // ---- The open batch -------------------------------------------------------------------------
 
-struct Hole {
-    std::size_t owner = 0; // the fill it belongs to
-    Rect area;
+// One part of a row to paint: a span of one colour from an opaque shape, or the row of a
+// text or veil.
+struct Stroke {
+    int left = 0;
+    int right = 0;
+    Uint32 pixel = 0; // a text's: the one colour it lies over, when `over_plain`
+    std::uint32_t op = 0;
+    bool over_plain = false;
 };
+
+// A stroke in the order of painting: one of `runs` or one of `blends`.
+struct Step {
+    std::uint32_t index = 0;
+    bool blend = false;
+};
+
+// How one row is painted, worked out where the shapes change from the row above and kept
+// for the rows that repeat it.
+struct RowPlan {
+    std::vector<Stroke> runs;   // what opaque shapes leave visible: disjoint, by left edge
+    std::vector<Stroke> blends; // the texts and veils not hidden, last op first
+    std::vector<Step> order;    // everything in the order it is painted
+    std::size_t base_count = 0; // the first steps: runs that no blend lies under
+    Span covered;               // the stretch the runs tile without a gap, if they do
+    int covered_pixels = 0;
+
+    void clear() {
+        runs.clear();
+        blends.clear();
+        order.clear();
+        base_count = 0;
+        covered = {};
+        covered_pixels = 0;
+    }
+};
+
+// What is painted on a row after its runs: its blends and the runs lying over them. A blend
+// reads the pixels the runs have just written; it is put off by a few rows, by when those
+// writes have reached the cache, instead of waiting for them.
+struct Deferred {
+    int y = 0;
+    bool pending = false;
+    std::vector<Stroke> steps;             // in the order they are painted
+    std::vector<std::uint8_t> blend_steps; // whether each step is a blend or a run
+};
+
+constexpr std::size_t DEFERRED_ROWS = 4;
+
+// Rows of at most this many runs are filled rather than copied from the row buffer.
+constexpr std::size_t FILLED_RUNS = 3;
 
 struct Batch {
     SDL_Surface* surface = nullptr;
-    // Kept between frames, so that recording allocates nothing.
+    // Kept between frames, so that recording and painting allocate nothing.
     std::vector<Op> ops;
-    std::vector<Hole> holes;
-    std::vector<Rect> hole_areas; // `holes` by owner and left edge, for painting
+    RowPlan plan;
+    std::vector<Step> upper;           // a row's blends and what lies over them
+    std::vector<std::uint8_t> changes; // rows planned afresh, from the batch's top row
+    std::vector<std::uint32_t> by_top; // the ops by their first row
+    std::size_t next_start = 0;        // the first of them not yet active
+    std::vector<std::uint32_t> active; // the ops on the row being planned, last first
+    std::vector<Uint32> row;           // the runs of the plan, painted once, copied per row
+    bool row_ready = false;
+    Deferred deferred[DEFERRED_ROWS + 1];
 };
 
 Batch& open_batch() {
     static Batch batch;
     return batch;
+}
+
+void row_range(const Op* ops, std::size_t count, int& top, int& bottom) {
+    top = std::numeric_limits<int>::max();
+    bottom = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < count; ++i) {
+        top = std::min(top, ops[i].top);
+        bottom = std::max(bottom, ops[i].bottom);
+    }
 }
 
 void paint_rows(SDL_Surface* surface, Op* ops, std::size_t count) {
@@ -421,12 +485,9 @@ void paint_rows(SDL_Surface* surface, Op* ops, std::size_t count) {
     if (!lock.ok()) {
         return;
     }
-    int top = std::numeric_limits<int>::max();
-    int bottom = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < count; ++i) {
-        top = std::min(top, ops[i].top);
-        bottom = std::max(bottom, ops[i].bottom);
-    }
+    int top = 0;
+    int bottom = 0;
+    row_range(ops, count, top, bottom);
     for (int y = top; y < bottom; ++y) {
         for (std::size_t i = 0; i < count; ++i) {
             Op& op = ops[i];
@@ -437,27 +498,315 @@ void paint_rows(SDL_Surface* surface, Op* ops, std::size_t count) {
     }
 }
 
-// A recorded shape that paints over part of a recorded fill opaquely, with nothing recorded in
-// between that touches that part: the fill need not paint it.
-void punch_holes(Batch& batch, const Op& op) {
-    const Rect core = opaque_core(op);
-    if (core.w <= 0) {
-        return;
+// The rows from `first` on where `op` paints the same spans as on the row before.
+Span straight_rows(const Op& op) {
+    int corner = 0; // rows at each end of the shape whose spans change from row to row
+    switch (op.kind) {
+    case Op::Kind::rounded:
+        corner = op.radius;
+        break;
+    case Op::Kind::outline:
+    case Op::Kind::panel:
+        corner = std::max(op.radius, op.width + op.inner_radius);
+        break;
+    default:
+        return {op.top, op.bottom};
     }
-    for (std::size_t k = batch.ops.size(); k-- > 0;) {
-        const Op& earlier = batch.ops[k];
-        if (!touches(earlier, core)) {
+    return {std::max(op.top, op.rect.y + corner), std::min(op.bottom, op.rect.bottom() - corner)};
+}
+
+// Marks the rows of [top, bottom] on which some op's spans differ from the row above:
+// where it starts or ends, and near the corners of a rounded shape. Between marks every row
+// is painted by the same strokes.
+void mark_changes(Batch& batch, int top, int bottom) {
+    std::vector<std::uint8_t>& changes = batch.changes;
+    changes.assign(static_cast<std::size_t>(bottom - top + 1), 0);
+    const auto mark = [&](int from, int to) { // rows [from, to)
+        for (int y = std::max(from, top); y < std::min(to, bottom + 1); ++y) {
+            changes[static_cast<std::size_t>(y - top)] = 1;
+        }
+    };
+    for (const Op& op : batch.ops) {
+        const Span straight = straight_rows(op);
+        mark(op.top, op.top + 1);
+        mark(op.bottom, op.bottom + 1);
+        // A row is like the one above when both lie in the straight part.
+        mark(op.top + 1, std::min(straight.left + 1, op.bottom));
+        mark(std::max(straight.right, op.top + 1), op.bottom);
+    }
+}
+
+// Brings `active` to the ops painting on row y, last recorded first. Rows are planned in
+// order, and every row where an op starts or ends is planned.
+void update_active(Batch& batch, int y) {
+    std::vector<std::uint32_t>& active = batch.active;
+    std::erase_if(active, [&](std::uint32_t i) { return batch.ops[i].bottom <= y; });
+    while (batch.next_start < batch.by_top.size() &&
+           batch.ops[batch.by_top[batch.next_start]].top <= y) {
+        const std::uint32_t i = batch.by_top[batch.next_start++];
+        if (batch.ops[i].bottom <= y) {
             continue;
         }
-        if (earlier.kind == Op::Kind::fill) {
-            const Rect area =
-                intersection(core, {earlier.left, earlier.top, earlier.right - earlier.left,
-                                    earlier.bottom - earlier.top});
-            if (area.w > 0) {
-                batch.holes.push_back({k, area});
+        active.push_back(i);
+        for (std::size_t k = active.size() - 1; k > 0 && active[k - 1] < i; --k) {
+            std::swap(active[k - 1], active[k]);
+        }
+    }
+}
+
+// The first run that ends after x.
+std::size_t first_run_after(const std::vector<Stroke>& runs, int x) {
+    std::size_t low = 0;
+    std::size_t high = runs.size();
+    while (low < high) {
+        const std::size_t mid = (low + high) / 2;
+        if (runs[mid].right <= x) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low;
+}
+
+bool runs_hide(const std::vector<Stroke>& runs, int left, int right) {
+    for (std::size_t i = first_run_after(runs, left); i < runs.size(); ++i) {
+        if (runs[i].left > left) {
+            return false;
+        }
+        left = runs[i].right;
+        if (left >= right) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds the parts of `span` that no run covers yet as runs of their own.
+void add_uncovered(RowPlan& plan, const ColorSpan& span, std::uint32_t op) {
+    std::vector<Stroke>& runs = plan.runs;
+    std::size_t i = first_run_after(runs, span.left);
+    int x = span.left;
+    while (x < span.right) {
+        if (i < runs.size() && runs[i].left <= x) {
+            x = std::max(x, runs[i].right);
+            ++i;
+            continue;
+        }
+        const int end = i < runs.size() ? std::min(span.right, runs[i].left) : span.right;
+        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i), Stroke{x, end, span.pixel, op});
+        plan.covered_pixels += end - x;
+        ++i;
+        x = end;
+    }
+}
+
+// Works out row y's strokes and the order to paint them in. Looking from the last op down,
+// each opaque shape keeps only what no later opaque shape covers; texts and veils read what
+// lies beneath them and cover nothing.
+//
+// Runs never overlap; only a blend and what overlaps it must keep their order. Runs with no
+// blend of an earlier op under them go first, left to right, so that the row is written in
+// one ascending sweep as a plain fill writes it; the blends and the runs lying over one of
+// them follow in recording order.
+void plan_row(Batch& batch, RowPlan& plan, int y) {
+    plan.clear();
+    update_active(batch, y);
+    const int width = batch.surface->w;
+    for (const std::uint32_t index : batch.active) {
+        const Op& op = batch.ops[index];
+        if (!is_opaque(op)) {
+            if (!runs_hide(plan.runs, op.box_left, op.box_right)) {
+                plan.blends.push_back({op.box_left, op.box_right, 0, index});
+            }
+            continue;
+        }
+        ColorSpan spans[3];
+        const int n = opaque_spans(op, y, spans);
+        for (int k = 0; k < n; ++k) {
+            add_uncovered(plan, spans[k], index);
+        }
+        if (plan.covered_pixels >= width) {
+            break; // nothing recorded earlier shows on this row
+        }
+    }
+
+    std::vector<Step>& upper = batch.upper;
+    upper.clear();
+    for (std::uint32_t b = 0; b < plan.blends.size(); ++b) {
+        upper.push_back({b, true});
+    }
+    for (std::uint32_t r = 0; r < plan.runs.size(); ++r) {
+        const Stroke& run = plan.runs[r];
+        bool over_blend = false;
+        for (const Stroke& blend : plan.blends) {
+            if (blend.op < run.op && blend.left < run.right && run.left < blend.right) {
+                over_blend = true;
+                break;
             }
         }
-        return; // what lies beneath this one shows through it, or is hidden by it
+        if (over_blend) {
+            upper.push_back({r, false});
+        } else {
+            plan.order.push_back({r, false});
+        }
+    }
+    plan.base_count = plan.order.size();
+    // A text lying wholly over one run and over no other blend is painted from its pixels
+    // blended once over that run's colour.
+    for (Stroke& blend : plan.blends) {
+        if (batch.ops[blend.op].kind != Op::Kind::text) {
+            continue;
+        }
+        const std::size_t i = first_run_after(plan.runs, blend.left);
+        if (i == plan.runs.size()) {
+            continue;
+        }
+        const Stroke& run = plan.runs[i];
+        bool plain = run.left <= blend.left && run.right >= blend.right && run.op < blend.op;
+        for (const Stroke& other : plan.blends) {
+            plain = plain &&
+                    !(other.op < blend.op && other.left < blend.right && blend.left < other.right);
+        }
+        blend.over_plain = plain;
+        blend.pixel = plain ? run.pixel : 0;
+    }
+    if (!upper.empty()) {
+        const auto op_of = [&](const Step& step) {
+            return step.blend ? plan.blends[step.index].op : plan.runs[step.index].op;
+        };
+        // A few steps: insertion sort into recording order.
+        for (std::size_t i = 1; i < upper.size(); ++i) {
+            const Step step = upper[i];
+            std::size_t j = i;
+            for (; j > 0 && op_of(upper[j - 1]) > op_of(step); --j) {
+                upper[j] = upper[j - 1];
+            }
+            upper[j] = step;
+        }
+        plan.order.insert(plan.order.end(), upper.begin(), upper.end());
+    }
+    const std::vector<Stroke>& runs = plan.runs;
+    if (!runs.empty() && plan.covered_pixels == runs.back().right - runs.front().left) {
+        plan.covered = {runs.front().left, runs.back().right};
+    }
+}
+
+void paint_base(Batch& batch, int y) {
+    const RowPlan& plan = batch.plan;
+    for (std::size_t i = 0; i < plan.base_count; ++i) {
+        const Stroke& run = plan.runs[plan.order[i].index];
+        fill_span(batch.surface, run.left, run.right, y, run.pixel);
+    }
+}
+
+// The plan's runs painted once into the row buffer, when they tile one stretch.
+void prepare_row(Batch& batch) {
+    const RowPlan& plan = batch.plan;
+    batch.row_ready = plan.covered.right > plan.covered.left;
+    if (!batch.row_ready) {
+        return;
+    }
+    batch.row.resize(static_cast<std::size_t>(batch.surface->w));
+    for (const Stroke& run : plan.runs) {
+        std::fill(batch.row.begin() + run.left, batch.row.begin() + run.right, run.pixel);
+    }
+}
+
+void paint_deferred(Batch& batch, Deferred& entry) {
+    if (!entry.pending) {
+        return;
+    }
+    entry.pending = false;
+    for (std::size_t i = 0; i < entry.steps.size(); ++i) {
+        const Stroke& step = entry.steps[i];
+        if (entry.blend_steps[i] != 0) {
+            Op& op = batch.ops[step.op];
+            const Uint32* pixels = step.over_plain ? text_over(*op.ink, step.pixel) : nullptr;
+            if (pixels != nullptr) {
+                copy_text_row(*op.ink, pixels, batch.surface, op.x, op.y, entry.y, op.left,
+                              op.right, op.cursor);
+            } else {
+                paint_row(batch.surface, op, entry.y);
+            }
+        } else {
+            fill_span(batch.surface, step.left, step.right, entry.y, step.pixel);
+        }
+    }
+}
+
+// Puts off row y's blends and what lies over them, and paints those of the row put off
+// longest ago.
+void defer_upper(Batch& batch, int y) {
+    const RowPlan& plan = batch.plan;
+    Deferred& entry = batch.deferred[static_cast<std::size_t>(y) % (DEFERRED_ROWS + 1)];
+    paint_deferred(batch, entry); // row y - DEFERRED_ROWS - 1, if any
+    if (plan.base_count == plan.order.size()) {
+        return;
+    }
+    entry.y = y;
+    entry.pending = true;
+    entry.steps.clear();
+    entry.blend_steps.clear();
+    for (std::size_t i = plan.base_count; i < plan.order.size(); ++i) {
+        const Step& step = plan.order[i];
+        entry.steps.push_back(step.blend ? plan.blends[step.index] : plan.runs[step.index]);
+        entry.blend_steps.push_back(step.blend ? 1 : 0);
+    }
+}
+
+// Paints the recorded ops row after row, each pixel of a row once where opaque shapes lie
+// over one another, with the writes the calls one after another would give it, in their
+// order, minus those that a later opaque one undoes. A row is planned only where the shapes
+// change from the row above; its runs are painted once into a row buffer, which the rows
+// that repeat the plan copy.
+void paint_rows_once(Batch& batch) {
+    SDL_Surface* surface = batch.surface;
+    SurfaceLock lock(surface);
+    if (!lock.ok()) {
+        return;
+    }
+    int top = 0;
+    int bottom = 0;
+    row_range(batch.ops.data(), batch.ops.size(), top, bottom);
+    mark_changes(batch, top, bottom);
+    // The ops by first row; recorded mostly top to bottom, so an insertion sort is quick.
+    std::vector<std::uint32_t>& by_top = batch.by_top;
+    by_top.clear();
+    for (std::uint32_t i = 0; i < batch.ops.size(); ++i) {
+        std::size_t j = by_top.size();
+        by_top.push_back(i);
+        for (; j > 0 && batch.ops[by_top[j - 1]].top > batch.ops[i].top; --j) {
+            by_top[j] = by_top[j - 1];
+        }
+        by_top[j] = i;
+    }
+    batch.next_start = 0;
+    batch.active.clear();
+    const auto bytes = static_cast<std::size_t>(surface->format->BytesPerPixel);
+    for (int y = top; y < bottom; ++y) {
+        if (y == top || batch.changes[static_cast<std::size_t>(y - top)] != 0) {
+            plan_row(batch, batch.plan, y);
+            // A plan for this row only, or one of a few long runs, is painted straight onto
+            // the rows: filling is a little quicker than copying.
+            const bool repeats =
+                y + 1 < bottom && batch.changes[static_cast<std::size_t>(y + 1 - top)] == 0;
+            batch.row_ready = false;
+            if (repeats && batch.plan.runs.size() > FILLED_RUNS) {
+                prepare_row(batch);
+            }
+        }
+        if (batch.row_ready) {
+            const Span covered = batch.plan.covered;
+            std::memcpy(pixel_address(surface, covered.left, y), batch.row.data() + covered.left,
+                        static_cast<std::size_t>(covered.right - covered.left) * bytes);
+        } else {
+            paint_base(batch, y);
+        }
+        defer_upper(batch, y);
+    }
+    for (int y = bottom; y < bottom + static_cast<int>(DEFERRED_ROWS) + 1; ++y) {
+        paint_deferred(batch, batch.deferred[static_cast<std::size_t>(y) % (DEFERRED_ROWS + 1)]);
     }
 }
 
@@ -491,32 +840,14 @@ void submit(SDL_Surface* surface, Op op) {
     if (op.kind == Op::Kind::veil) {
         fold_veil(batch, surface, op);
     }
-    punch_holes(batch, op);
     batch.ops.push_back(op);
 }
 
 void paint_batch(Batch& batch) {
     if (batch.surface != nullptr && !batch.ops.empty()) {
-        std::sort(batch.holes.begin(), batch.holes.end(), [](const Hole& a, const Hole& b) {
-            return a.owner != b.owner ? a.owner < b.owner : a.area.x < b.area.x;
-        });
-        batch.hole_areas.clear();
-        for (const Hole& hole : batch.holes) {
-            batch.hole_areas.push_back(hole.area);
-        }
-        for (std::size_t i = 0, h = 0; i < batch.ops.size(); ++i) {
-            Op& op = batch.ops[i];
-            const std::size_t first = h;
-            while (h < batch.holes.size() && batch.holes[h].owner == i) {
-                ++h;
-            }
-            op.holes = batch.hole_areas.data() + first;
-            op.hole_count = h - first;
-        }
-        paint_rows(batch.surface, batch.ops.data(), batch.ops.size());
+        paint_rows_once(batch);
     }
     batch.ops.clear();
-    batch.holes.clear();
 }
 
 } // namespace
@@ -639,7 +970,6 @@ FrameBatch::FrameBatch(SDL_Surface* surface) {
     if (surface != nullptr && batch.surface == nullptr && surface->format->BytesPerPixel == 4) {
         batch.surface = surface;
         batch.ops.clear();
-        batch.holes.clear();
         open_ = true;
     }
 }

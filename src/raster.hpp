@@ -49,12 +49,12 @@ Color read_pixel(SDL_Surface* surface, int x, int y);
 
 // A frame drawn in one pass. While a FrameBatch is open on a surface, the drawing functions
 // above and `blit_text_image` record what they would paint on it; `paint` then paints it all
-// row after row, every shape's part of a row while that row is in the cache, with exactly the
-// pixels the calls would have given one after another (each of them changes a pixel from its
-// own value alone, so the order within a pixel is all that counts, and it is kept). A whole
-// frame then costs about one pass over the screen's memory instead of one per layer. Opens
-// only on a 32-bit surface and while no other batch is open; otherwise everything is painted
-// at once as usual.
+// row after row with exactly the pixels the calls would have given one after another. Each
+// row is worked out once where the shapes change from the row above: where opaque shapes lie
+// over one another only the topmost is painted, so every pixel is written about once, and
+// rows that repeat the one above are copied from a row buffer. A text lying over one colour
+// is copied from its pixels blended once over that colour. Opens only on a 32-bit surface
+// and while no other batch is open; otherwise everything is painted at once as usual.
 class FrameBatch {
   public:
     explicit FrameBatch(SDL_Surface* surface);

@@ -178,8 +178,12 @@ enum class Created { done, exists, cannot_link, failed };
 // creation and the write would leave an empty file, which then exists and so never gets its
 // header.
 Created create_by_link(const fs::path& path, const std::string& data) {
-    const fs::path temp = path.parent_path() / ("." + path.filename().string() + "." +
-                                                std::to_string(::getpid()) + ".new");
+    std::string name = ".";
+    name += path.filename().string();
+    name += '.';
+    name += std::to_string(::getpid());
+    name += ".new";
+    const fs::path temp = path.parent_path() / name;
     const int fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         return Created::failed;
@@ -214,8 +218,8 @@ Created create_by_link(const fs::path& path, const std::string& data) {
 // Where linking is not possible: create exclusively and write, removing the file again if the
 // write fails.
 Created create_in_place(const fs::path& path, const std::string& data) {
-    const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC,
-                                 0644);
+    const int fd =
+        open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         return errno == EEXIST ? Created::exists : Created::failed;
     }

@@ -353,6 +353,50 @@ void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, 
     }
 }
 
+const Uint32* text_over(const TextInk& ink, Uint32 background) {
+    for (const TextInk::Over& over : ink.over) {
+        if (over.background == background) {
+            return over.pixels.data();
+        }
+    }
+    // A text lies over one colour, or two when it runs past its panel.
+    constexpr std::size_t BACKGROUNDS = 2;
+    if (ink.over.size() >= BACKGROUNDS || ink.shares.empty()) {
+        return nullptr;
+    }
+    TextInk::Over& over = ink.over.emplace_back();
+    over.background = background;
+    over.pixels.resize(ink.shares.size());
+    for (std::size_t i = 0; i < ink.shares.size(); ++i) {
+        over.pixels[i] = blend_prepared(ink.shares[i], ink.weights[i], background);
+    }
+    return over.pixels.data();
+}
+
+void copy_text_row(const TextInk& ink, const Uint32* pixels, SDL_Surface* destination, int x, int y,
+                   int row, int left, int right, std::size_t& cursor) {
+    const long long image_row = static_cast<long long>(row) - y;
+    Uint32* out = row_of(destination, row);
+    for (; cursor < ink.runs.size(); ++cursor) {
+        const TextInk::Run& run = ink.runs[cursor];
+        if (run.row < image_row) {
+            continue;
+        }
+        if (run.row > image_row) {
+            break;
+        }
+        const long long start = static_cast<long long>(x) + run.left;
+        const long long from = std::max<long long>(start, left);
+        const long long to = std::min<long long>(static_cast<long long>(x) + run.right, right);
+        if (to <= from) {
+            continue;
+        }
+        const std::size_t first = run.first + static_cast<std::size_t>(from - start);
+        std::memcpy(out + from, pixels + first,
+                    static_cast<std::size_t>(to - from) * sizeof(Uint32));
+    }
+}
+
 void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y) {
     if (image == nullptr || destination == nullptr) {
         return;

@@ -54,6 +54,15 @@ struct TextInk {
     std::vector<Run> runs;       // row by row, left to right
     std::vector<Uint32> shares;  // per byte: the source's part of the blended value
     std::vector<Uint16> weights; // the destination's weight, in 256ths
+
+    // The runs blended once over a plain background pixel, for a text painted again and
+    // again over the same colour: then its pixels are copied, not blended. A few colours per
+    // text; see `text_over`.
+    struct Over {
+        Uint32 background = 0;
+        std::vector<Uint32> pixels; // indexed as `shares`
+    };
+    mutable std::vector<Over> over;
 };
 
 // The ink of an image; not usable for any image but an ARGB8888 one.
@@ -69,6 +78,13 @@ bool blends_text_ink(Uint32 format);
 std::size_t first_text_run(const TextInk& ink, int image_row);
 void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, int row, int left,
                     int right, std::size_t& cursor);
+
+// The ink's runs blended over `background`, worked out on first use; null once the text keeps
+// as many backgrounds as it may, and then it is blended as usual. `copy_text_row` paints one
+// row of them as `blend_text_row` would paint it over a row of that pixel.
+const Uint32* text_over(const TextInk& ink, Uint32 background);
+void copy_text_row(const TextInk& ink, const Uint32* pixels, SDL_Surface* destination, int x, int y,
+                   int row, int left, int right, std::size_t& cursor);
 
 // Draws a text image with its top-left corner at (x, y), clipped to the destination's clip
 // rectangle, with the very pixels SDL_BlitSurface gives. Images rendered by UIFont carry their

@@ -147,6 +147,29 @@ TEST_F(FrameBatchTest, paints_the_same_bytes_as_drawing_call_by_call) {
                  radius += 4;
              }
          }},
+        {"rows repeated from a row buffer: cells with labels, a panel over a label",
+         [&](SDL_Surface* s) {
+             fill_surface(s, BG);
+             for (int i = 0; i < 4; ++i) {
+                 const Rect cell{2 + i * 39, 10, 36, 70};
+                 draw_panel(s, cell, i % 2 == 0 ? WHITE : ACCENT, BORDER, 6, 2);
+                 blit_text_image(font->render(std::to_string(i), INK), s, cell.x + 8, cell.y + 12);
+             }
+             draw_panel(s, {20, 30, 50, 20}, {230, 240, 250}, BORDER, 4, 2);
+             draw_rounded_outline(s, {0, 8, 80, 74}, INK, 10, 3);
+         }},
+        {"one text over one colour, over two, over three, and over another text",
+         [&](SDL_Surface* s) {
+             fill_surface(s, BG);
+             SDL_Surface* line = font->render("가나다라", INK);
+             draw_panel(s, {0, 0, 160, 40}, WHITE, BORDER, 8, 2);
+             blit_text_image(line, s, 10, 5);  // over the panel
+             blit_text_image(line, s, 10, 25); // past its lower edge
+             fill_rounded_rect(s, {0, 60, 40, 60}, ACCENT, 0);
+             fill_rounded_rect(s, {40, 60, 40, 60}, {200, 210, 220}, 0);
+             blit_text_image(line, s, 20, 70); // over a third colour and a seam
+             blit_text_image(line, s, 22, 80); // over itself
+         }},
         {"an image SDL blits, between recorded shapes",
          [&](SDL_Surface* s) {
              fill_surface(s, BG);
