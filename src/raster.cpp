@@ -454,6 +454,7 @@ struct Batch {
     std::vector<Op> ops;
     RowPlan plan;
     std::vector<Step> upper;           // a row's blends and what lies over them
+    std::vector<Stroke> merged;        // runs being merged with a shape's new parts
     std::vector<std::uint8_t> changes; // rows planned afresh, from the batch's top row
     std::vector<std::uint32_t> by_top; // the ops by their first row
     std::size_t next_start = 0;        // the first of them not yet active
@@ -582,23 +583,48 @@ bool runs_hide(const std::vector<Stroke>& runs, int left, int right) {
     return false;
 }
 
-// Adds the parts of `span` that no run covers yet as runs of their own.
-void add_uncovered(RowPlan& plan, const ColorSpan& span, std::uint32_t op) {
+// Adds the parts of a shape's spans (ascending, disjoint) that no run covers yet as runs of
+// their own: the runs the shape's stretch meets are merged with the new parts in `merged`,
+// then put back in one move.
+void add_uncovered(RowPlan& plan, std::vector<Stroke>& merged, const ColorSpan* spans, int count,
+                   std::uint32_t op) {
     std::vector<Stroke>& runs = plan.runs;
-    std::size_t i = first_run_after(runs, span.left);
-    int x = span.left;
-    while (x < span.right) {
-        if (i < runs.size() && runs[i].left <= x) {
-            x = std::max(x, runs[i].right);
-            ++i;
-            continue;
-        }
-        const int end = i < runs.size() ? std::min(span.right, runs[i].left) : span.right;
-        runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(i), Stroke{x, end, span.pixel, op});
-        plan.covered_pixels += end - x;
-        ++i;
-        x = end;
+    const int right_end = spans[count - 1].right;
+    const std::size_t first = first_run_after(runs, spans[0].left);
+    std::size_t last = first;
+    while (last < runs.size() && runs[last].left < right_end) {
+        ++last;
     }
+    merged.clear();
+    std::size_t r = first;
+    int reach = std::numeric_limits<int>::min(); // where the runs taken so far end
+    bool added = false;
+    for (int k = 0; k < count; ++k) {
+        int x = std::max(spans[k].left, reach);
+        while (x < spans[k].right) {
+            if (r < last && runs[r].left <= x) {
+                reach = std::max(reach, runs[r].right);
+                x = std::max(x, runs[r].right);
+                merged.push_back(runs[r++]);
+                continue;
+            }
+            const int end = r < last ? std::min(spans[k].right, runs[r].left) : spans[k].right;
+            merged.push_back({x, end, spans[k].pixel, op});
+            plan.covered_pixels += end - x;
+            added = true;
+            x = end;
+        }
+    }
+    if (!added) {
+        return;
+    }
+    while (r < last) {
+        merged.push_back(runs[r++]);
+    }
+    // Only parts were added: the stretch grows.
+    runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(last), merged.size() - (last - first),
+                Stroke{});
+    std::copy(merged.begin(), merged.end(), runs.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 // Works out row y's strokes and the order to paint them in. Looking from the last op down,
@@ -623,8 +649,8 @@ void plan_row(Batch& batch, RowPlan& plan, int y) {
         }
         ColorSpan spans[3];
         const int n = opaque_spans(op, y, spans);
-        for (int k = 0; k < n; ++k) {
-            add_uncovered(plan, spans[k], index);
+        if (n > 0) {
+            add_uncovered(plan, batch.merged, spans, n, index);
         }
         if (plan.covered_pixels >= width) {
             break; // nothing recorded earlier shows on this row
