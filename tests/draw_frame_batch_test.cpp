@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,65 @@ TEST_F(FrameBatchTest, texts_dropped_from_the_cache_while_recorded_are_painted_f
         }
     };
     expect_batch_matches("many texts", draw);
+}
+
+// Scenes of random shapes, texts, veils and clip rectangles, each drawn both ways: where
+// shapes hide, expose and repeat one another in ways no hand-made scene thinks of.
+TEST_F(FrameBatchTest, random_scenes_paint_the_same_bytes_as_drawing_call_by_call) {
+    std::mt19937 random(20261218);
+    const Color palette[] = {BG, WHITE, BORDER, INK, ACCENT, {215, 95, 95}};
+    const char* const words[] = {"1", "로미카", "다시 눌러 보세요", "#"};
+    for (int scene = 0; scene < 400; ++scene) {
+        const std::uint32_t seed = random();
+        const auto draw = [&](SDL_Surface* s) {
+            std::mt19937 steps(seed);
+            const auto pick = [&](int low, int high) {
+                return std::uniform_int_distribution<int>(low, high)(steps);
+            };
+            fill_surface(s, palette[pick(0, 5)]);
+            const int count = pick(3, 30);
+            for (int i = 0; i < count; ++i) {
+                const Rect rect{pick(-20, 150), pick(-20, 110), pick(1, 120), pick(1, 90)};
+                const Color a = palette[pick(0, 5)];
+                const Color b = palette[pick(0, 5)];
+                switch (pick(0, 9)) {
+                case 0:
+                case 1:
+                    draw_panel(s, rect, a, b, pick(0, 30), pick(1, 6));
+                    break;
+                case 2:
+                    fill_rounded_rect(s, rect, a, pick(0, 30));
+                    break;
+                case 3:
+                    draw_rounded_outline(s, rect, a, pick(0, 30), pick(1, 8));
+                    break;
+                case 4:
+                case 5:
+                case 6:
+                    blit_text_image(font->render(words[pick(0, 3)], a), s, rect.x, rect.y);
+                    break;
+                case 7:
+                    blend_white_veil(s, pick(1, 200), pick(1, 150), pick(1, 254));
+                    break;
+                case 8: {
+                    const SDL_Rect clip{rect.x, rect.y, rect.w, rect.h};
+                    SDL_SetClipRect(s, &clip);
+                    break;
+                }
+                default:
+                    SDL_SetClipRect(s, nullptr);
+                    break;
+                }
+            }
+            SDL_SetClipRect(s, nullptr);
+        };
+        const std::string name = "random scene " + std::to_string(scene);
+        expect_batch_matches(name.c_str(), draw);
+        expect_batch_matches(name.c_str(), draw, SDL_PIXELFORMAT_ARGB8888);
+        if (HasFailure()) {
+            break; // one scene's report says enough
+        }
+    }
 }
 
 // An ARGB8888 image of one colour with the alpha of each column equal to its x, blitted over a
