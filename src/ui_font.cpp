@@ -328,10 +328,14 @@ std::size_t first_text_run(const TextInk& ink, int image_row) {
     return static_cast<std::size_t>(run - ink.runs.begin());
 }
 
-void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, int row, int left,
-                    int right, std::size_t& cursor) {
+namespace {
+
+// Calls `paint(out, first, count)` for each run of the ink on destination row `row` within
+// [left, right): `out` the first destination pixel, `first` the index of its ink pixel.
+template <class Paint>
+void for_each_text_run(const TextInk& ink, SDL_Surface* destination, int x, int y, int row,
+                       int left, int right, std::size_t& cursor, Paint&& paint) {
     const long long image_row = static_cast<long long>(row) - y;
-    const BlendRow wide = widest_blend_once();
     Uint32* out = row_of(destination, row);
     for (; cursor < ink.runs.size(); ++cursor) {
         const TextInk::Run& run = ink.runs[cursor];
@@ -347,10 +351,21 @@ void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, 
         if (to <= from) {
             continue;
         }
-        const std::size_t first = run.first + static_cast<std::size_t>(from - start);
-        blend_row(wide, ink.shares.data() + first, ink.weights.data() + first, out + from,
-                  static_cast<std::size_t>(to - from));
+        paint(out + from, run.first + static_cast<std::size_t>(from - start),
+              static_cast<std::size_t>(to - from));
     }
+}
+
+} // namespace
+
+void blend_text_row(const TextInk& ink, SDL_Surface* destination, int x, int y, int row, int left,
+                    int right, std::size_t& cursor) {
+    const BlendRow wide = widest_blend_once();
+    for_each_text_run(ink, destination, x, y, row, left, right, cursor,
+                      [&](Uint32* out, std::size_t first, std::size_t count) {
+                          blend_row(wide, ink.shares.data() + first, ink.weights.data() + first,
+                                    out, count);
+                      });
 }
 
 const Uint32* text_over(const TextInk& ink, Uint32 background) {
@@ -375,26 +390,10 @@ const Uint32* text_over(const TextInk& ink, Uint32 background) {
 
 void copy_text_row(const TextInk& ink, const Uint32* pixels, SDL_Surface* destination, int x, int y,
                    int row, int left, int right, std::size_t& cursor) {
-    const long long image_row = static_cast<long long>(row) - y;
-    Uint32* out = row_of(destination, row);
-    for (; cursor < ink.runs.size(); ++cursor) {
-        const TextInk::Run& run = ink.runs[cursor];
-        if (run.row < image_row) {
-            continue;
-        }
-        if (run.row > image_row) {
-            break;
-        }
-        const long long start = static_cast<long long>(x) + run.left;
-        const long long from = std::max<long long>(start, left);
-        const long long to = std::min<long long>(static_cast<long long>(x) + run.right, right);
-        if (to <= from) {
-            continue;
-        }
-        const std::size_t first = run.first + static_cast<std::size_t>(from - start);
-        std::memcpy(out + from, pixels + first,
-                    static_cast<std::size_t>(to - from) * sizeof(Uint32));
-    }
+    for_each_text_run(ink, destination, x, y, row, left, right, cursor,
+                      [&](Uint32* out, std::size_t first, std::size_t count) {
+                          std::memcpy(out, pixels + first, count * sizeof(Uint32));
+                      });
 }
 
 void blit_text_image(SDL_Surface* image, SDL_Surface* destination, int x, int y) {
