@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game.hpp"
+#include "temp_dir.hpp"
 
 #include <SDL.h>
 
@@ -19,24 +20,8 @@ namespace romika::bench {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
-  public:
-    ScratchDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("romika-bench-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+struct ScratchDir : tools::TempDir {
+    ScratchDir() : TempDir("romika-bench-") {}
 };
 
 // The packaged fonts of the source tree, so that the figures do not depend on what happens to

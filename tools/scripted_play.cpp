@@ -20,6 +20,7 @@
 #include "levels.hpp"
 #include "platform_utils.hpp"
 #include "shared_session_logger.hpp"
+#include "temp_dir.hpp"
 #include "web_dom_overlay.hpp"
 
 #include <SDL.h>
@@ -631,24 +632,8 @@ double resident_mb() {
 
 // ---- Running the game -----------------------------------------------------------------------
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("romika-play-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+struct TempFolder : tools::TempDir {
+    TempFolder() : TempDir("romika-play-" + std::to_string(::getpid()) + "-") {}
 };
 
 struct RunResult {
