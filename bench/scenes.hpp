@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game.hpp"
+#include "game_input.hpp"
 #include "temp_dir.hpp"
 
 #include <SDL.h>
@@ -47,50 +48,15 @@ inline EngineOptions bench_options(const fs::path& dir, int width = 1440, int he
 
 // ---- Input ----------------------------------------------------------------------------------
 
-inline void push_key(SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
-inline void push_click(Point p) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.x = p.x;
-    event.button.y = p.y;
-    SDL_PushEvent(&event);
-}
-
-inline void push_wheel(int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.y = y;
-    SDL_PushEvent(&event);
-}
-
-// One frame as the loop runs it, without the wait.
-inline bool frame(MultiSelectGame& game) {
-    const bool running = game.handle_events();
-    game.update();
-    game.draw();
-    return running;
-}
-
-inline void frames(MultiSelectGame& game, int count) {
-    for (int i = 0; i < count; ++i) {
-        frame(game);
-    }
-}
+using tools::drain_events;
+using tools::frame;
+using tools::frames;
+using tools::push_click;
+using tools::push_key;
+using tools::push_wheel;
 
 inline int cell_of(std::string_view label) {
-    for (std::size_t i = 0; i < KEYPAD.size(); ++i) {
-        if (KEYPAD[i] == label) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return tools::keypad_index(label);
 }
 
 inline Point cell_centre(const MultiSelectGame& game, int index) {
@@ -207,11 +173,6 @@ inline std::vector<Scene> digest_scenes() {
                           }});
     }
     return scenes;
-}
-
-inline void drain_events() {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 // FNV-1a over the visible bytes of every row.

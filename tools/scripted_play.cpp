@@ -17,6 +17,7 @@
 // levels and reaches the level-complete and game-complete screens.
 
 #include "game.hpp"
+#include "game_input.hpp"
 #include "levels.hpp"
 #include "platform_utils.hpp"
 #include "shared_session_logger.hpp"
@@ -353,45 +354,11 @@ class RandomPage final : public PageHost {
 
 // ---- Input ----------------------------------------------------------------------------------
 
-void push_key(SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
-void push_click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = button;
-    event.button.x = x;
-    event.button.y = y;
-    SDL_PushEvent(&event);
-}
-
-void push_finger(float x, float y) {
-    SDL_Event event{};
-    event.type = SDL_FINGERDOWN;
-    event.tfinger.x = x;
-    event.tfinger.y = y;
-    SDL_PushEvent(&event);
-}
-
-void push_wheel(int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.y = y;
-    SDL_PushEvent(&event);
-}
-
-int keypad_index(std::string_view label) {
-    for (std::size_t i = 0; i < KEYPAD.size(); ++i) {
-        if (KEYPAD[i] == label) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
+using tools::keypad_index;
+using tools::push_click;
+using tools::push_finger;
+using tools::push_key;
+using tools::push_wheel;
 
 class Player {
   public:

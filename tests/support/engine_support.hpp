@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game.hpp"
+#include "game_input.hpp"
 #include "temp_dir.hpp"
 
 #include <SDL.h>
@@ -66,69 +67,17 @@ inline std::vector<std::string> split_fields(const std::string& row) {
     return fields;
 }
 
-inline void push_key(SDL_Keycode key) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    SDL_PushEvent(&event);
-}
-
-inline void push_click(Point p, Uint8 button = SDL_BUTTON_LEFT) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = button;
-    event.button.x = p.x;
-    event.button.y = p.y;
-    SDL_PushEvent(&event);
-}
-
-inline void push_finger(float x, float y) {
-    SDL_Event event{};
-    event.type = SDL_FINGERDOWN;
-    event.tfinger.x = x;
-    event.tfinger.y = y;
-    SDL_PushEvent(&event);
-}
-
-inline void push_wheel(int y) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.y = y;
-    SDL_PushEvent(&event);
-}
-
-inline void push_quit() {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    SDL_PushEvent(&event);
-}
-
-inline void drain_events() {
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-}
-
-// One frame as the loop runs it, without the wait.
-inline bool frame(MultiSelectGame& game) {
-    const bool running = game.handle_events();
-    game.update();
-    game.draw();
-    return running;
-}
-
-inline void frames(MultiSelectGame& game, int count) {
-    for (int i = 0; i < count; ++i) {
-        frame(game);
-    }
-}
+using tools::drain_events;
+using tools::frame;
+using tools::frames;
+using tools::push_click;
+using tools::push_finger;
+using tools::push_key;
+using tools::push_quit;
+using tools::push_wheel;
 
 inline int cell_index_of(const std::string& label) {
-    for (std::size_t i = 0; i < KEYPAD.size(); ++i) {
-        if (KEYPAD[i] == label) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return tools::keypad_index(label);
 }
 
 // Clicks the next expected digit of the current number, one frame.
