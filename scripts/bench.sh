@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `make bench`: builds the benchmark program and the game in build/bench (Release, with
 # -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
-# the idle-CPU check under Xvfb and the memory check, and prints the figures.
+# the idle-CPU check under Xvfb, the web build's idle-CPU check in headless Chromium (the site
+# in $BUILD/web, default build/web, rebuilt first when emcc is on PATH; skipped when there is
+# neither) and the memory check, and prints the figures.
 #
 #   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
 #
@@ -17,7 +19,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DROMIKA_BUILD_BENCH=ON 
 cmake --build "$build" -j "$jobs" --target romika_bench romika || exit 2
 
 out=$(mktemp "${TMPDIR:-/tmp}/romika-bench.XXXXXX")
-trap 'rm -f "$out"' EXIT
+trap 'rm -f "$out" "$out.web-build"' EXIT
 status=0
 
 echo "== Benchmarks (build: $build)"
@@ -30,13 +32,35 @@ bash "$root/scripts/idle-cpu.sh" "$build/romika" | tee -a "$out"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 
 echo
+echo "== Web idle CPU"
+web_build=${BUILD:-build}
+case "$web_build" in /*) ;; *) web_build=$root/$web_build ;; esac
+web_ready=1
+if command -v emcc >/dev/null 2>&1; then
+    web_log="$out.web-build"
+    if ! BUILD="$web_build" bash "$root/scripts/build-web.sh" >"$web_log" 2>&1; then
+        tail -n 20 "$web_log" >&2
+        echo "web-idle-cpu: the web site did not build (scripts/build-web.sh)" >&2
+        web_ready=0
+        status=1
+    fi
+elif [[ ! -f "$web_build/web/romika_web.wasm" ]]; then
+    echo "web-idle-cpu: skipped: no emcc on PATH and no built site in $web_build/web" | tee -a "$out"
+    web_ready=0
+fi
+if ((web_ready)); then
+    BUILD="$web_build" bash "$root/scripts/web-idle-cpu.sh" | tee -a "$out"
+    [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+fi
+
+echo
 echo "== Memory"
 bash "$root/scripts/memory-check.sh" "$build/romika_bench" | tee -a "$out"
 [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 
 echo
 echo "== Summary"
-grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^memory: peak' "$out"
+grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^memory: peak' "$out"
 if grep -qE ' (OVER|OFF|GROWS|SHORT)( |$)' "$out"; then
     status=1
 fi

@@ -445,19 +445,18 @@ void MultiSelectGame::_get_frame_key(FrameKey& key) const {
 
 void MultiSelectGame::_draw_own() {
     _refresh_screen();
-    _web_content_blocks.clear();
-    if (!web_platform_) {
-        // The web overlay reads the content blocks and its capture every frame, so the web
-        // flavour always draws.
-        _get_frame_key(frame_key_);
-        if (!needs_redraw_ && frame_key_ == shown_frame_key_) {
-            return; // the window already shows exactly this frame
-        }
+    frame_drawn_ = false;
+    _get_frame_key(frame_key_);
+    if (!needs_redraw_ && frame_key_ == shown_frame_key_) {
+        // The window already shows exactly this frame; on the web the page keeps the content
+        // blocks and the overlay the texts of the frame last drawn.
+        return;
     }
-    // On the desktop the frame is recorded and painted in one pass over the screen (see
-    // FrameBatch): the same pixels, for about the cost of one fill. The web flavour draws as
-    // it always has.
-    FrameBatch batch(web_platform_ ? nullptr : screen);
+    frame_drawn_ = true;
+    _web_content_blocks.clear();
+    // The frame is recorded and painted in one pass over the screen (see FrameBatch): the
+    // same pixels, for about the cost of one fill.
+    FrameBatch batch(screen);
     fill_surface(screen, COLORS::BACKGROUND);
     if (state == GAME_STATES::MENU) {
         ui_renderer->draw_menu();
@@ -486,10 +485,8 @@ void MultiSelectGame::_draw_own() {
         }
         ++presented_frames_;
     }
-    if (!web_platform_) {
-        std::swap(frame_key_, shown_frame_key_);
-        needs_redraw_ = false;
-    }
+    std::swap(frame_key_, shown_frame_key_);
+    needs_redraw_ = false;
 }
 
 // ---- Game flow ------------------------------------------------------------------------------

@@ -199,6 +199,8 @@ class MultiSelectGame {
     // The next `draw` paints and presents even if nothing it knows of has changed; for code
     // that paints on `screen` itself, and for window events that spoil the shown frame.
     void request_redraw() { needs_redraw_ = true; }
+    // Whether the last draw() painted a frame, rather than finding it already shown.
+    bool last_frame_drawn() const { return frame_drawn_; }
     // Frames handed to the window so far.
     std::uint64_t presented_frames() const { return presented_frames_; }
     // The key of the frame as it would be drawn now (see FrameKey).
@@ -219,6 +221,7 @@ class MultiSelectGame {
     SDL_Window* window_ = nullptr;
     std::unique_ptr<FrameWrapper> frame_wrapper_;
     bool needs_redraw_ = true;
+    bool frame_drawn_ = false;
     std::uint64_t presented_frames_ = 0;
     FrameKey frame_key_;       // scratch for the frame being drawn; kept to reuse its storage
     FrameKey shown_frame_key_; // the frame last presented

@@ -499,7 +499,7 @@ void paint_rows(SDL_Surface* surface, Op* ops, std::size_t count) {
     }
 }
 
-// The rows from `first` on where `op` paints the same spans as on the row before.
+// The rows [left, right) of `op` between its corners: it paints the same spans on each.
 Span straight_rows(const Op& op) {
     int corner = 0; // rows at each end of the shape whose spans change from row to row
     switch (op.kind) {

@@ -550,8 +550,18 @@ void WebDomOverlay::update(MultiSelectGame& game, const std::function<void()>& o
 }
 
 void WebDomOverlay::draw(MultiSelectGame& game, const std::function<void()>& own) {
+    // An unchanged frame is not drawn again: then the texts captured when it was drawn stand.
+    shown_capture_ = std::move(*capture);
     *capture = OverlayCapture{};
     own();
+    if (!game.last_frame_drawn()) {
+        *capture = std::move(shown_capture_);
+        // The record comes from the state and what drawing captured; the state is part of
+        // what makes a frame new, so the page already has this record.
+        if (bridge._cache) {
+            return;
+        }
+    }
     bridge.sync(_build_payload(game, *capture));
 }
 

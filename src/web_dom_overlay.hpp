@@ -183,6 +183,9 @@ class WebDomOverlay : public FrameWrapper {
 
     BrowserOverlayBridge bridge;
     std::shared_ptr<OverlayCapture> capture; // shared with the capturing renderer
+
+  private:
+    OverlayCapture shown_capture_; // what the frame on show captured, while one is drawn
 };
 
 // Installs the overlay on a constructed game in the web flavour; returns the game untouched

@@ -1,6 +1,7 @@
 // Leaving out frames identical to the one shown: never a stale picture, every change and every
-// spoilt window repainted, the web flavour untouched.
+// spoilt window repainted, in both flavours.
 #include "engine_support.hpp"
+#include "page_double.hpp"
 #include "pixel_support.hpp"
 
 #include <gtest/gtest.h>
@@ -278,17 +279,46 @@ TEST_F(FrameSkip, request_redraw_repaints_an_unchanged_frame) {
     EXPECT_FALSE(presented());
 }
 
-TEST_F(FrameSkip, the_web_flavour_paints_and_hands_over_every_frame) {
-    open(true);
-    push_key(SDLK_SPACE);
-    frame(*game);
-    for (int i = 0; i < 3; ++i) {
+// In the browser an unchanged frame is left out as well, and the page is handed the very
+// record the frame on show gave: its texts and content blocks stand.
+class WebFrameSkip : public WebGameTest {};
+
+TEST_F(WebFrameSkip, an_unchanged_frame_is_left_out_and_the_page_keeps_its_record) {
+    for (const char* target :
+         {"menu", "license", "playing", "feedback", "level_complete", "game_complete"}) {
+        TearDown();
+        SetUp();
+        reach(target);
+        frame(*game);
+        ASSERT_FALSE(page->states.empty()) << target;
+        const std::string shown = page->states.back();
+        const std::size_t blocks = game->_build_web_content_blocks().size();
+        const std::uint64_t presented = game->presented_frames();
         put_mark(game->screen);
-        EXPECT_TRUE(presented());
-        EXPECT_FALSE(has_mark(game->screen));
-        // The page reads the board's texts from the blocks of every frame.
-        EXPECT_EQ(game->_build_web_content_blocks().size(), 13u);
+        frames(*game, 3);
+        EXPECT_TRUE(has_mark(game->screen)) << target << ": the frame was painted again";
+        EXPECT_EQ(game->presented_frames(), presented) << target;
+        EXPECT_EQ(page->states.back(), shown) << target;
+        EXPECT_EQ(game->_build_web_content_blocks().size(), blocks) << target;
     }
+}
+
+TEST_F(WebFrameSkip, a_change_is_painted_and_handed_over) {
+    reach("playing");
+    frame(*game);
+    const std::string before = page->states.back();
+    const std::uint64_t presented = game->presented_frames();
+    put_mark(game->screen);
+    dial_next_digit(*game); // the number is hidden from the first digit on
+    EXPECT_FALSE(has_mark(game->screen));
+    EXPECT_EQ(game->presented_frames(), presented + 1);
+    EXPECT_NE(page->states.back(), before);
+    EXPECT_EQ(game->_build_web_content_blocks().size(), 13u); // prompt and twelve labels
+
+    put_mark(game->screen);
+    push_key(SDLK_RIGHT); // the focus ring is on the canvas only
+    frame(*game);
+    EXPECT_FALSE(has_mark(game->screen));
 }
 
 TEST_F(FrameSkip, the_frame_log_gets_one_timestamp_per_frame) {

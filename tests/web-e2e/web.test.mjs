@@ -7,13 +7,10 @@
 // screenshots go (default build/web-artifacts); CHROMIUM: the browser (default: on PATH).
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { serve, startGame, waitForMenu, withBrowser } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -35,77 +32,10 @@ const TEXT = {
   center: "차례대로 눌러 주세요."
 };
 
-// ---- A static server for the site, on a free port of this machine only -------------------
-
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".js": "text/javascript; charset=utf-8",
-  ".css": "text/css; charset=utf-8",
-  ".wasm": "application/wasm",
-  ".data": "application/octet-stream",
-  ".ttf": "font/ttf",
-  ".txt": "text/plain; charset=utf-8"
-};
+// ---- The site, served once for the file; a fresh browser per test (withBrowser) ---------
 
 let server;
 let baseUrl;
-
-function serve(root) {
-  return http.createServer((req, res) => {
-    let name;
-    try {
-      name = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
-    } catch {
-      res.writeHead(400).end();
-      return;
-    }
-    if (name === "/") {
-      name = "/index.html";
-    }
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (err, data) => {
-      if (err) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, {
-        "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-        "Cache-Control": "no-store"
-      });
-      res.end(data);
-    });
-  });
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) {
-    return process.env.CHROMIUM;
-  }
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("which", [name], { encoding: "utf8" }).trim();
-    } catch {
-      // try the next name
-    }
-  }
-  throw new Error("no chromium on PATH (install Debian's chromium package)");
-}
-
-const CHROMIUM = findChromium();
-const BROWSER_ARGS = [
-  "--headless",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])
-];
 
 before(async () => {
   for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm", "romika_web.data"]) {
@@ -119,55 +49,9 @@ before(async () => {
 
 after(() => new Promise((resolve) => server.close(resolve)));
 
-// ---- A browser per test: a fresh, empty profile ------------------------------------------
-
-// Runs `body(page, context)` in a new browser with an empty profile. Console errors, page
-// errors and Content-Security-Policy violations are collected and must stay empty.
-async function withBrowser(options, body) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "romika-web-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: BROWSER_ARGS,
-    viewport: options.viewport || { width: 1440, height: 900 },
-    hasTouch: Boolean(options.hasTouch),
-    acceptDownloads: true
-  });
-  const problems = [];
-  try {
-    await context.addInitScript(() => {
-      window.__cspViolations = [];
-      document.addEventListener("securitypolicyviolation", (e) => {
-        window.__cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`);
-      });
-    });
-    if (options.initScript) {
-      await context.addInitScript(options.initScript);
-    }
-    const page = context.pages()[0] || (await context.newPage());
-    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-    page.on("console", (m) => {
-      if (m.type() === "error") {
-        problems.push(`console error: ${m.text()}`);
-      }
-    });
-    await body(page, context);
-    const violations = await page.evaluate(() => window.__cspViolations || []).catch(() => []);
-    problems.push(...violations.map((v) => `CSP violation: ${v}`));
-    assert.deepEqual(problems, [], "the page ran without errors or policy violations");
-  } finally {
-    await context.close();
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
-}
-
 async function openGame(page) {
   await page.goto(baseUrl);
   await waitForMenu(page);
-}
-
-function waitForMenu(page) {
-  return page.waitForFunction(() => !document.getElementById("menu").hidden, null, { timeout: 30000 });
 }
 
 async function shot(page, name) {
@@ -256,11 +140,6 @@ async function playLevel(page, targets) {
     found = await dialNumber(page, found, targets);
   }
   await page.waitForFunction(() => !document.getElementById("modal").hidden, null, { timeout: 10000 });
-}
-
-async function startGame(page) {
-  await page.click("#start-button");
-  await page.waitForFunction(() => !document.getElementById("hud").hidden, null, { timeout: 10000 });
 }
 
 async function sessionRows(page) {
@@ -481,9 +360,16 @@ describe("web build", { timeout: 180000 }, () => {
       await startGame(page);
       for (const [width, height] of [[1440, 900], [800, 1000], [1920, 1080], [1000, 500]]) {
         await page.setViewportSize({ width, height });
+        // The canvas takes its new size at the next layout, the page moves the texts when the
+        // window's resize event comes: both are waited for.
         await page.waitForFunction(
-          ([w]) => Math.abs(document.getElementById("canvas").getBoundingClientRect().width - w) < 1,
-          [Math.min(width, height * 1.6)]
+          ([w, x]) => {
+            const canvas = document.getElementById("canvas").getBoundingClientRect();
+            const block = document.querySelector("#blocks .block");
+            return Math.abs(canvas.width - w) < 1 && block !== null &&
+              Math.abs(block.getBoundingClientRect().left - (canvas.left + x * canvas.width / 1440)) < 1;
+          },
+          [Math.min(width, height * 1.6), PROMPT[0]]
         );
         const v = await view(page);
         const s = v.canvas.width / 1440;
