@@ -54,7 +54,7 @@ done
 {
   printf '%-22s %10s %10s\n' file raw gzip
   total_raw=0 total_gz=0 code_gz=0
-  for f in index.html app.js style.css romika_web.js romika_web.wasm romika_web.data; do
+  for f in index.html app.js style.css NotoSansKR-VF.ttf romika_web.js romika_web.wasm romika_web.data; do
     raw=$(stat -c %s "$SITE/$f")
     gz=$(gzip -9 -c "$SITE/$f" | wc -c)
     printf '%-22s %10d %10d\n' "$f" "$raw" "$gz"
