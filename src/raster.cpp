@@ -516,18 +516,26 @@ Span straight_rows(const Op& op) {
     return {std::max(op.top, op.rect.y + corner), std::min(op.bottom, op.rect.bottom() - corner)};
 }
 
+// How a row differs from the row above.
+constexpr std::uint8_t SAME_ROW = 0;
+constexpr std::uint8_t NEW_BLENDS = 1; // only texts or veils start or end
+constexpr std::uint8_t NEW_RUNS = 2;
+
 // Marks the rows of [top, bottom] on which some op's spans differ from the row above:
 // where it starts or ends, and near the corners of a rounded shape. Between marks every row
 // is painted by the same strokes.
 void mark_changes(Batch& batch, int top, int bottom) {
     std::vector<std::uint8_t>& changes = batch.changes;
-    changes.assign(static_cast<std::size_t>(bottom - top + 1), 0);
-    const auto mark = [&](int from, int to) { // rows [from, to)
-        for (int y = std::max(from, top); y < std::min(to, bottom + 1); ++y) {
-            changes[static_cast<std::size_t>(y - top)] = 1;
-        }
-    };
+    changes.assign(static_cast<std::size_t>(bottom - top + 1), SAME_ROW);
     for (const Op& op : batch.ops) {
+        // Texts and veils cover nothing: where only they start or end, the runs stay.
+        const std::uint8_t kind = is_opaque(op) ? NEW_RUNS : NEW_BLENDS;
+        const auto mark = [&](int from, int to) { // rows [from, to)
+            for (int y = std::max(from, top); y < std::min(to, bottom + 1); ++y) {
+                std::uint8_t& change = changes[static_cast<std::size_t>(y - top)];
+                change = std::max(change, kind);
+            }
+        };
         const Span straight = straight_rows(op);
         mark(op.top, op.top + 1);
         mark(op.bottom, op.bottom + 1);
@@ -627,6 +635,8 @@ void add_uncovered(RowPlan& plan, std::vector<Stroke>& merged, const ColorSpan* 
     std::copy(merged.begin(), merged.end(), runs.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
+void order_plan(Batch& batch, RowPlan& plan);
+
 // Works out row y's strokes and the order to paint them in. Looking from the last op down,
 // each opaque shape keeps only what no later opaque shape covers; texts and veils read what
 // lies beneath them and cover nothing.
@@ -657,6 +667,42 @@ void plan_row(Batch& batch, RowPlan& plan, int y) {
         }
     }
 
+    order_plan(batch, plan);
+}
+
+// Whether opaque runs of ops recorded after `op` cover [left, right) without a gap.
+bool hidden_by_later(const std::vector<Stroke>& runs, int left, int right, std::uint32_t op) {
+    for (std::size_t i = first_run_after(runs, left); i < runs.size(); ++i) {
+        if (runs[i].left > left || runs[i].op < op) {
+            return false;
+        }
+        left = runs[i].right;
+        if (left >= right) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Row y where only texts or veils start or end: the runs of the row above stand, the blends
+// are found again. A blend is hidden exactly when the runs of later ops cover it, which is
+// what planning the row afresh would find.
+void replan_blends(Batch& batch, RowPlan& plan, int y) {
+    update_active(batch, y);
+    plan.blends.clear();
+    plan.order.clear();
+    plan.base_count = 0;
+    for (const std::uint32_t index : batch.active) {
+        const Op& op = batch.ops[index];
+        if (!is_opaque(op) && !hidden_by_later(plan.runs, op.box_left, op.box_right, index)) {
+            plan.blends.push_back({op.box_left, op.box_right, 0, index});
+        }
+    }
+    order_plan(batch, plan);
+}
+
+// The order of painting of a plan whose runs and blends are known.
+void order_plan(Batch& batch, RowPlan& plan) {
     std::vector<Step>& upper = batch.upper;
     upper.clear();
     for (std::uint32_t b = 0; b < plan.blends.size(); ++b) {
@@ -713,6 +759,7 @@ void plan_row(Batch& batch, RowPlan& plan, int y) {
         plan.order.insert(plan.order.end(), upper.begin(), upper.end());
     }
     const std::vector<Stroke>& runs = plan.runs;
+    plan.covered = {};
     if (!runs.empty() && plan.covered_pixels == runs.back().right - runs.front().left) {
         plan.covered = {runs.front().left, runs.back().right};
     }
@@ -811,16 +858,19 @@ void paint_rows_once(Batch& batch) {
     batch.active.clear();
     const auto bytes = static_cast<std::size_t>(surface->format->BytesPerPixel);
     for (int y = top; y < bottom; ++y) {
-        if (y == top || batch.changes[static_cast<std::size_t>(y - top)] != 0) {
+        const std::uint8_t change = batch.changes[static_cast<std::size_t>(y - top)];
+        if (y == top || change == NEW_RUNS) {
             plan_row(batch, batch.plan, y);
-            // A plan for this row only, or one of a few long runs, is painted straight onto
-            // the rows: filling is a little quicker than copying.
+            // Runs for this row only, or a few long ones, are painted straight onto the rows:
+            // filling is a little quicker than copying.
             const bool repeats =
-                y + 1 < bottom && batch.changes[static_cast<std::size_t>(y + 1 - top)] == 0;
+                y + 1 < bottom && batch.changes[static_cast<std::size_t>(y + 1 - top)] != NEW_RUNS;
             batch.row_ready = false;
             if (repeats && batch.plan.runs.size() > FILLED_RUNS) {
                 prepare_row(batch);
             }
+        } else if (change == NEW_BLENDS) {
+            replan_blends(batch, batch.plan, y);
         }
         if (batch.row_ready) {
             const Span covered = batch.plan.covered;
