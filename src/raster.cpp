@@ -439,8 +439,11 @@ struct RowPlan {
 struct Deferred {
     int y = 0;
     bool pending = false;
-    std::vector<Stroke> steps;             // in the order they are painted
-    std::vector<std::uint8_t> blend_steps; // whether each step is a blend or a run
+    struct Step {
+        Stroke stroke;
+        bool blend = false;
+    };
+    std::vector<Step> steps; // in the order they are painted
 };
 
 constexpr std::size_t DEFERRED_ROWS = 4;
@@ -578,9 +581,10 @@ std::size_t first_run_after(const std::vector<Stroke>& runs, int x) {
     return low;
 }
 
-bool runs_hide(const std::vector<Stroke>& runs, int left, int right) {
+// Whether opaque runs of ops recorded after `op` cover [left, right) without a gap.
+bool hidden_by_later(const std::vector<Stroke>& runs, int left, int right, std::uint32_t op) {
     for (std::size_t i = first_run_after(runs, left); i < runs.size(); ++i) {
-        if (runs[i].left > left) {
+        if (runs[i].left > left || runs[i].op < op) {
             return false;
         }
         left = runs[i].right;
@@ -652,7 +656,7 @@ void plan_row(Batch& batch, RowPlan& plan, int y) {
     for (const std::uint32_t index : batch.active) {
         const Op& op = batch.ops[index];
         if (!is_opaque(op)) {
-            if (!runs_hide(plan.runs, op.box_left, op.box_right)) {
+            if (!hidden_by_later(plan.runs, op.box_left, op.box_right, index)) {
                 plan.blends.push_back({op.box_left, op.box_right, 0, index});
             }
             continue;
@@ -668,20 +672,6 @@ void plan_row(Batch& batch, RowPlan& plan, int y) {
     }
 
     order_plan(batch, plan);
-}
-
-// Whether opaque runs of ops recorded after `op` cover [left, right) without a gap.
-bool hidden_by_later(const std::vector<Stroke>& runs, int left, int right, std::uint32_t op) {
-    for (std::size_t i = first_run_after(runs, left); i < runs.size(); ++i) {
-        if (runs[i].left > left || runs[i].op < op) {
-            return false;
-        }
-        left = runs[i].right;
-        if (left >= right) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Row y where only texts or veils start or end: the runs of the row above stand, the blends
@@ -791,9 +781,9 @@ void paint_deferred(Batch& batch, Deferred& entry) {
         return;
     }
     entry.pending = false;
-    for (std::size_t i = 0; i < entry.steps.size(); ++i) {
-        const Stroke& step = entry.steps[i];
-        if (entry.blend_steps[i] != 0) {
+    for (const Deferred::Step& deferred : entry.steps) {
+        const Stroke& step = deferred.stroke;
+        if (deferred.blend) {
             Op& op = batch.ops[step.op];
             const Uint32* pixels = step.over_plain ? text_over(*op.ink, step.pixel) : nullptr;
             if (pixels != nullptr) {
@@ -820,11 +810,10 @@ void defer_upper(Batch& batch, int y) {
     entry.y = y;
     entry.pending = true;
     entry.steps.clear();
-    entry.blend_steps.clear();
     for (std::size_t i = plan.base_count; i < plan.order.size(); ++i) {
         const Step& step = plan.order[i];
-        entry.steps.push_back(step.blend ? plan.blends[step.index] : plan.runs[step.index]);
-        entry.blend_steps.push_back(step.blend ? 1 : 0);
+        entry.steps.push_back(
+            {step.blend ? plan.blends[step.index] : plan.runs[step.index], step.blend});
     }
 }
 
