@@ -22,14 +22,18 @@ out=$(mktemp "${TMPDIR:-/tmp}/romika-bench.XXXXXX")
 trap 'rm -f "$out" "$out.web-build"' EXIT
 status=0
 
+# Runs one part, its lines also kept for the summary; a part that fails fails the run.
+measure() {
+    "$@" | tee -a "$out"
+    [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+}
+
 echo "== Benchmarks (build: $build)"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/romika_bench" "$@" | tee "$out"
-[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+measure env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/romika_bench" "$@"
 
 echo
 echo "== Idle CPU"
-bash "$root/scripts/idle-cpu.sh" "$build/romika" | tee -a "$out"
-[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+measure bash "$root/scripts/idle-cpu.sh" "$build/romika"
 
 echo
 echo "== Web idle CPU"
@@ -49,14 +53,12 @@ elif [[ ! -f "$web_build/web/romika_web.wasm" ]]; then
     web_ready=0
 fi
 if ((web_ready)); then
-    BUILD="$web_build" bash "$root/scripts/web-idle-cpu.sh" | tee -a "$out"
-    [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+    measure env BUILD="$web_build" bash "$root/scripts/web-idle-cpu.sh"
 fi
 
 echo
 echo "== Memory"
-bash "$root/scripts/memory-check.sh" "$build/romika_bench" | tee -a "$out"
-[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+measure bash "$root/scripts/memory-check.sh" "$build/romika_bench"
 
 echo
 echo "== Summary"

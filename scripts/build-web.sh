@@ -9,11 +9,9 @@
 # $BUILD/web-cmake. Prints the sizes of what the page loads at the end.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${BUILD:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+# shellcheck source=web-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 CMAKE_DIR="$BUILD/web-cmake"
-SITE="$BUILD/web"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 say() { echo "build-web: $*" >&2; }

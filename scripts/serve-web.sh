@@ -3,10 +3,8 @@
 # PORT and BUILD override the port and the build root.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${BUILD:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
-SITE="$BUILD/web"
+# shellcheck source=web-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 PORT="${PORT:-8000}"
 
 [[ -f "$SITE/index.html" && -f "$SITE/romika_web.wasm" ]] ||

@@ -33,22 +33,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 (cd "$build" && ctest -L unit --no-tests=error --output-on-failure -j "$jobs")
 
 if ((soak_frames > 0)) && [[ -x "$build/romika_scripted_play" ]]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/romika-sanitize.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    pids=()
-    for flavour in desktop web; do
-        # Too short to reach every state; the invariants are checked all the same.
-        "$build/romika_scripted_play" --soak "$soak_frames" --partial --flavour "$flavour" \
-            --log-dir "$work/$flavour/session_logs" --fallback-dir "$work/$flavour/fallback" \
-            >"$work/$flavour.log" 2>&1 &
-        pids+=($!)
-    done
-    status=0
-    for i in 0 1; do
-        wait "${pids[$i]}" || status=1
-    done
-    cat "$work/desktop.log" "$work/web.log"
-    if ((status != 0)); then
+    # Too short to reach every state; the invariants are checked all the same.
+    if ! SOAK_BUILD="$build" bash "$root/scripts/soak.sh" "$soak_frames"; then
         echo "test-sanitizers: the soak under the sanitizers failed" >&2
         exit 1
     fi

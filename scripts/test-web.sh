@@ -8,31 +8,19 @@
 #   SKIP_WEB_BUILD=1 scripts/test-web.sh   test the site as it is
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${BUILD:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
-E2E="$ROOT/tests/web-e2e"
+# shellcheck source=web-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
 say() { echo "test-web: $*" >&2; }
-for tool in node npm; do
-  command -v "$tool" >/dev/null 2>&1 || { say "$tool not found (scripts/setup.sh --all)"; exit 1; }
-done
-command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
-  { say "chromium not found (scripts/setup.sh --all)"; exit 1; }
+need_browser_tools test-web 1
 
 if [[ -z "${SKIP_WEB_BUILD:-}" ]]; then
   bash "$ROOT/scripts/build-web.sh"
 fi
 
-# Only when the lock file changed since the last install; never a browser download.
-stamp="$E2E/node_modules/.romika-lock"
-if [[ ! -f "$stamp" ]] || ! cmp -s "$E2E/package-lock.json" "$stamp"; then
-  say "installing the test runner (npm ci)"
-  (cd "$E2E" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-  cp "$E2E/package-lock.json" "$stamp"
-fi
+install_e2e_runner test-web
 
-export ROMIKA_WEB_SITE="$BUILD/web"
+export ROMIKA_WEB_SITE="$SITE"
 export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"

@@ -10,11 +10,8 @@
 # Exit status 0 when both limits hold, 1 when one is missed, 2 when it cannot measure.
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${BUILD:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
-E2E="$ROOT/tests/web-e2e"
-SITE="$BUILD/web"
+# shellcheck source=web-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
 say() { echo "web-idle-cpu: $*" >&2; }
 
@@ -26,11 +23,7 @@ fi
 seconds="${1:-10}"
 [[ "$seconds" =~ ^[0-9]+([.][0-9]+)?$ ]] || { say "'$seconds' is not a number of seconds"; exit 2; }
 
-for tool in node npm; do
-  command -v "$tool" >/dev/null 2>&1 || { say "$tool not found (scripts/setup.sh --all)"; exit 2; }
-done
-command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
-  { say "chromium not found (scripts/setup.sh --all)"; exit 2; }
+need_browser_tools web-idle-cpu 2
 
 if [[ -n "$build" ]]; then
   BUILD="$BUILD" bash "$ROOT/scripts/build-web.sh" || exit 2
@@ -39,14 +32,7 @@ for f in index.html app.js romika_web.js romika_web.wasm romika_web.data; do
   [[ -f "$SITE/$f" ]] || { say "no built site in $SITE: build it with 'make web' (or pass --build)"; exit 2; }
 done
 
-# Only when the lock file changed since the last install; never a browser download.
-stamp="$E2E/node_modules/.romika-lock"
-if [[ ! -f "$stamp" ]] || ! cmp -s "$E2E/package-lock.json" "$stamp"; then
-  say "installing the test runner (npm ci)"
-  (cd "$E2E" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) >&2 ||
-    exit 2
-  cp "$E2E/package-lock.json" "$stamp"
-fi
+install_e2e_runner web-idle-cpu || exit 2
 
 export ROMIKA_WEB_SITE="$SITE"
 cd "$E2E"

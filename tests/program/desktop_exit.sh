@@ -39,13 +39,7 @@ launch no-display env -u DISPLAY SDL_VIDEODRIVER=x11 HOME="$case_dir/home" \
 wait_exit 20
 expect_eq "no display: exit status" "$EXIT_STATUS" 1
 check_banner "no display"
-err_lines=$(grep -c '' "$GAME_ERR")
-first_err=$(head -n 1 "$GAME_ERR")
-if [[ $err_lines == 1 && "$first_err" == romika:* ]]; then
-    pass "no display: one stderr line ($first_err)"
-else
-    fail "no display: stderr has $err_lines lines: $(head -c 300 "$GAME_ERR")"
-fi
+expect_one_stderr_line "no display"
 expect_eq "no display: nothing written" \
     "$(find "$case_dir/app/session_logs" "$case_dir/data" -mindepth 1 2>/dev/null)" ""
 

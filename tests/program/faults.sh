@@ -23,18 +23,6 @@ new_case() {
     mkdir -p "$CASE/home" "$CASE/data"
 }
 
-# expect_one_stderr_line NAME: exactly one line, starting "romika:".
-expect_one_stderr_line() {
-    local lines first
-    lines=$(grep -c '' "$GAME_ERR")
-    first=$(head -n 1 "$GAME_ERR")
-    if [[ $lines == 1 && "$first" == romika:* ]]; then
-        pass "$1: one stderr line ($first)"
-    else
-        fail "$1: stderr has $lines lines: $(head -c 400 "$GAME_ERR")"
-    fi
-}
-
 expect_no_stderr() { expect_eq "$1: stderr" "$(head -c 400 "$GAME_ERR")" ""; }
 
 # ---- No usable display ----------------------------------------------------------------------

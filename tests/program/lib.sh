@@ -82,6 +82,18 @@ expect_eq() {
     fi
 }
 
+# expect_one_stderr_line NAME: the game's stderr is exactly one line, starting "romika:".
+expect_one_stderr_line() {
+    local lines first
+    lines=$(grep -c '' "$GAME_ERR")
+    first=$(head -n 1 "$GAME_ERR")
+    if [[ $lines == 1 && "$first" == romika:* ]]; then
+        pass "$1: one stderr line ($first)"
+    else
+        fail "$1: stderr has $lines lines: $(head -c 400 "$GAME_ERR")"
+    fi
+}
+
 # Stops the script at once; the exit trap still cleans up.
 die() {
     fail "$*"

@@ -1,0 +1,35 @@
+# shellcheck shell=bash
+# Sourced by the web scripts: where the tree, the build root (BUILD, default build, as in the
+# Makefile) and the built site are, and what the browser checks need.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BUILD:-build}"
+case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+# shellcheck disable=SC2034 # used by the scripts that source this
+SITE="$BUILD/web"
+E2E="$ROOT/tests/web-e2e"
+
+# need_browser_tools NAME STATUS: node, npm and Debian's chromium on PATH, or a line from NAME
+# saying what is missing and exit STATUS.
+need_browser_tools() {
+  local tool
+  for tool in node npm; do
+    command -v "$tool" >/dev/null 2>&1 ||
+      { echo "$1: $tool not found (scripts/setup.sh --all)" >&2; exit "$2"; }
+  done
+  command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1 ||
+    { echo "$1: chromium not found (scripts/setup.sh --all)" >&2; exit "$2"; }
+}
+
+# install_e2e_runner NAME: the browser checks' one npm package (playwright-core) from the
+# committed lock file, only when the lock file changed since the last install; never a
+# browser download. Fails when npm does.
+install_e2e_runner() {
+  local stamp="$E2E/node_modules/.romika-lock"
+  if [[ -f "$stamp" ]] && cmp -s "$E2E/package-lock.json" "$stamp"; then
+    return 0
+  fi
+  echo "$1: installing the test runner (npm ci)" >&2
+  (cd "$E2E" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) \
+    >&2 || return 1
+  cp "$E2E/package-lock.json" "$stamp"
+}
