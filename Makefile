@@ -61,7 +61,7 @@ package: build
 
 format:
 	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/support/*.hpp tests/support/*.cpp \
-		bench/*.cpp bench/*.hpp tools/*.cpp fuzz/*.cpp
+		bench/*.cpp bench/*.hpp tools/*.cpp tools/*.hpp fuzz/*.cpp
 
 clean:
 	rm -rf $(BUILD)

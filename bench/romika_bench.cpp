@@ -11,8 +11,8 @@
 //                                      and after a change to the drawing code
 //
 // SDL_VIDEODRIVER defaults to "offscreen".
-#include "raster.hpp"
 #include "scenes.hpp"
+#include "shapes.hpp"
 #include "shared_session_logger.hpp"
 
 #include <benchmark/benchmark.h>
@@ -126,7 +126,8 @@ void report_allocations(benchmark::State& state, std::uint64_t before) {
 void BM_clear(benchmark::State& state) {
     Game& game = game_in("menu");
     for (auto _ : state) {
-        fill_surface(game.screen, COLORS::BACKGROUND);
+        SurfaceTarget target(game.screen);
+        fill_surface(target, COLORS::BACKGROUND);
         benchmark::ClobberMemory();
     }
     game.request_redraw(); // the fills spoilt the shown frame
@@ -180,7 +181,7 @@ void BM_press(benchmark::State& state) {
         game.update();
     }
     report_allocations(state, before);
-    state.counters["wrong"] = game.level_manager.misses;
+    state.counters["wrong"] = game.level_manager.get_level_info().misses;
 }
 BENCHMARK(BM_press)->Unit(benchmark::kMicrosecond);
 
@@ -363,12 +364,12 @@ class ScriptedPlayer {
   public:
     void before_frame(Game& game) {
         ++frame_;
-        if (game.state != last_state_) {
-            last_state_ = game.state;
+        if (game.state().screen != last_screen_) {
+            last_screen_ = game.state().screen;
             in_state_ = 0;
         }
         ++in_state_;
-        const std::string& s = game.state;
+        const std::string_view s = game.state_word();
         if (s == GAME_STATES::MENU) {
             if (in_state_ == 20) {
                 push_key(guide_next_ ? SDLK_i : SDLK_SPACE);
@@ -405,7 +406,7 @@ class ScriptedPlayer {
   private:
     int frame_ = 0;
     int in_state_ = 0;
-    std::string last_state_;
+    Screen last_screen_ = Screen::menu;
     bool guide_next_ = true; // a first look at the guide before the first game
 };
 
@@ -437,17 +438,14 @@ int memory_check(int total_frames) {
         Game game(bench_options(dir.path(), WIDTH, HEIGHT));
         ScriptedPlayer player;
         const int early_frame = std::max(1, total_frames / 10);
-        std::string previous;
+        Screen previous = Screen::menu;
         for (int n = 1; n <= total_frames; ++n) {
             player.before_frame(game);
             frame(game);
-            if (game.state == GAME_STATES::LEVEL_COMPLETE && previous != game.state) {
-                ++levels_seen;
-            }
-            if (game.state == GAME_STATES::GAME_COMPLETE && previous != game.state) {
-                ++games_completed;
-            }
-            previous = game.state;
+            const Screen now = game.state().screen;
+            levels_seen += now == Screen::level_complete && previous != now ? 1 : 0;
+            games_completed += now == Screen::game_complete && previous != now ? 1 : 0;
+            previous = now;
             if (n == early_frame) {
                 early = resident();
                 early_fonts = font_caches(game);
@@ -491,7 +489,7 @@ int print_digests() {
             game.draw();
             std::printf("%dx%d %-20s %016llx %s\n", w, h, scene.name.c_str(),
                         static_cast<unsigned long long>(surface_digest(game.screen)),
-                        game.state.c_str());
+                        std::string(game.state_word()).c_str());
         }
     }
     return 0;

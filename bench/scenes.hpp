@@ -5,6 +5,7 @@
 
 #include "game.hpp"
 #include "game_input.hpp"
+#include "surface_digest.hpp"
 #include "temp_dir.hpp"
 
 #include <SDL.h>
@@ -60,7 +61,7 @@ inline int cell_of(std::string_view label) {
 }
 
 inline Point cell_centre(const MultiSelectGame& game, int index) {
-    return game.cell_rects[static_cast<std::size_t>(index)].center();
+    return game.state().cell_rects[static_cast<std::size_t>(index)].center();
 }
 
 // The cell the current number expects next.
@@ -175,23 +176,6 @@ inline std::vector<Scene> digest_scenes() {
     return scenes;
 }
 
-// FNV-1a over the visible bytes of every row.
-inline std::uint64_t surface_digest(SDL_Surface* surface) {
-    std::uint64_t hash = 1469598103934665603ULL;
-    if (surface == nullptr) {
-        return hash;
-    }
-    SDL_LockSurface(surface);
-    const auto* pixels = static_cast<const std::uint8_t*>(surface->pixels);
-    const int row_bytes = surface->w * surface->format->BytesPerPixel;
-    for (int y = 0; y < surface->h; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-        for (int i = 0; i < row_bytes; ++i) {
-            hash = (hash ^ row[i]) * 1099511628211ULL;
-        }
-    }
-    SDL_UnlockSurface(surface);
-    return hash;
-}
+using tools::surface_digest;
 
 } // namespace romika::bench

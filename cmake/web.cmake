@@ -15,7 +15,7 @@ set(CMAKE_CXX_FLAGS_RELEASE "${ROMIKA_WEB_OPT} -DNDEBUG")
 # Emscripten ignores exceptions unless asked (a throw would abort); the font chain, the page
 # bridge and the web entry point's clean-up all catch failures, so every module needs them.
 set(ROMIKA_WEB_MODULES romika_logic romika_log romika_draw romika_platform romika_ui
-    romika_engine romika_entry)
+    romika_engine romika_overlay romika_entry)
 foreach(module ${ROMIKA_WEB_MODULES})
   target_compile_options(${module} PRIVATE -fexceptions)
 endforeach()
@@ -23,7 +23,7 @@ endforeach()
 add_executable(romika_web src/main.cpp)
 target_compile_definitions(romika_web PRIVATE ROMIKA_PROGRAM)
 target_compile_options(romika_web PRIVATE ${ROMIKA_WARNINGS} -fexceptions)
-target_link_libraries(romika_web PRIVATE romika_engine)
+target_link_libraries(romika_web PRIVATE romika_overlay romika_engine)
 set_target_properties(romika_web PROPERTIES
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)

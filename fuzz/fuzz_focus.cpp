@@ -1,13 +1,11 @@
-// Arrow-key focus movement on arbitrary rectangle lists, indices and keys: the result is always
-// a valid index (0 for an empty list), and for an arrow key it is the one the rule picks,
+// Arrow-key focus movement on arbitrary rectangle lists and indices: the result is always a
+// valid index (0 for an empty list), and it is the one the rule picks,
 // worked out here in 64-bit arithmetic: the rectangle in the key's direction with the smallest
 // (primary, secondary, distance, index), or else the nearest one on the outermost line.
 
 #include "keyboard_nav.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
-
-#include <SDL.h>
 
 #include <array>
 #include <cmath>
@@ -21,6 +19,7 @@
 
 namespace {
 
+using romika::Arrow;
 using romika::Rect;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
@@ -38,8 +37,7 @@ Centre centre_of(const Rect& r) {
     return {static_cast<std::int64_t>(r.x) + r.w / 2, static_cast<std::int64_t>(r.y) + r.h / 2};
 }
 
-int reference_focus(const std::vector<Rect>& rects, std::optional<int> current_index,
-                    SDL_Keycode key) {
+int reference_focus(const std::vector<Rect>& rects, std::optional<int> current_index, Arrow key) {
     if (rects.empty()) {
         return 0;
     }
@@ -47,8 +45,8 @@ int reference_focus(const std::vector<Rect>& rects, std::optional<int> current_i
     const int current =
         current_index && *current_index >= 0 && *current_index < n ? *current_index : 0;
     const Centre c = centre_of(rects[static_cast<std::size_t>(current)]);
-    const bool horizontal = key == SDLK_LEFT || key == SDLK_RIGHT;
-    const int sign = key == SDLK_LEFT || key == SDLK_UP ? -1 : 1;
+    const bool horizontal = key == Arrow::left || key == Arrow::right;
+    const int sign = key == Arrow::left || key == Arrow::up ? -1 : 1;
 
     std::optional<std::tuple<std::int64_t, std::int64_t, double, int>> best;
     for (int i = 0; i < n; ++i) {
@@ -96,8 +94,8 @@ int reference_focus(const std::vector<Rect>& rects, std::optional<int> current_i
     return chosen;
 }
 
-std::string describe(const std::vector<Rect>& rects, std::optional<int> current, SDL_Keycode key) {
-    std::string text = "key " + std::to_string(key) + " current " +
+std::string describe(const std::vector<Rect>& rects, std::optional<int> current, Arrow key) {
+    std::string text = "key " + std::to_string(static_cast<int>(key)) + " current " +
                        (current ? std::to_string(*current) : std::string("none")) + " rects";
     for (const Rect& r : rects) {
         text += " (" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) +
@@ -110,11 +108,11 @@ std::string describe(const std::vector<Rect>& rects, std::optional<int> current,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    static constexpr std::array<SDL_Keycode, 4> ARROWS = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP,
-                                                          SDLK_DOWN};
-    const SDL_Keycode key = input.ConsumeBool()
-                                ? ARROWS[input.ConsumeIntegralInRange<std::size_t>(0, 3)]
-                                : input.ConsumeIntegral<SDL_Keycode>();
+    static constexpr std::array<Arrow, 4> ARROWS = {Arrow::left, Arrow::right, Arrow::up,
+                                                    Arrow::down};
+    const Arrow key = input.ConsumeBool()
+                          ? ARROWS[input.ConsumeIntegralInRange<std::size_t>(0, 3)]
+                          : ARROWS[input.ConsumeIntegral<std::uint32_t>() % ARROWS.size()];
     std::optional<int> current;
     if (input.ConsumeBool()) {
         current = input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(-2, 40)
@@ -141,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("index outside the list",
              std::to_string(result) + " for " + describe(rects, current, key));
     }
-    const bool arrow = key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN;
-    if (arrow && result != reference_focus(rects, current, key)) {
+    if (result != reference_focus(rects, current, key)) {
         fail("not the rectangle the rule picks",
              std::to_string(result) + " instead of " +
                  std::to_string(reference_focus(rects, current, key)) + " for " +

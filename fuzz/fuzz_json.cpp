@@ -3,7 +3,7 @@
 // a well-formed UTF-8 sequence has become U+FFFD. The first eight bytes, read as a double,
 // check the number form: the shortest text that reads back as the same value, or null.
 
-#include "web_dom_overlay.hpp"
+#include "json_text.hpp"
 
 #include <cmath>
 #include <cstdint>

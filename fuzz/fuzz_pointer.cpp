@@ -152,11 +152,7 @@ void expect_inside(const std::optional<Point>& p, const SDL_Surface* screen, con
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const auto page = [] {
-        auto host = std::make_shared<FuzzPage>();
-        romika::set_page_host(host);
-        return host;
-    }();
+    static const auto page = std::make_shared<FuzzPage>();
     FuzzedDataProvider input(data, size);
 
     const bool web = input.ConsumeBool();
@@ -203,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double client_x = any_double(input);
     const double client_y = any_double(input);
 
-    const std::optional<Point> placed = romika::get_touch_pos(event, screen, web);
+    const std::optional<Point> placed =
+        romika::get_touch_pos(event, screen, web ? page.get() : nullptr);
     if (mouse) {
         const Point own = event.type == SDL_MOUSEMOTION ? Point{event.motion.x, event.motion.y}
                                                         : Point{event.button.x, event.button.y};
@@ -223,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::optional<Point> mapped =
-        romika::_map_web_client_to_screen(screen, client_x, client_y, web);
+        romika::_map_web_client_to_screen(screen, client_x, client_y, web ? page.get() : nullptr);
     expect_inside(mapped, screen, "a client position mapped outside the surface");
     const std::optional<Point> expected_map =
         web && page->metrics ? reference_map(*page->metrics, screen, client_x, client_y)

@@ -1,33 +1,41 @@
 #include "constants.hpp"
 
-#include <SDL.h>
-
 #include <algorithm>
 
 namespace romika {
+
+std::string_view state_word(Screen screen) {
+    switch (screen) {
+    case Screen::menu:
+        return GAME_STATES::MENU;
+    case Screen::playing:
+        return GAME_STATES::PLAYING;
+    case Screen::feedback:
+        return GAME_STATES::FEEDBACK;
+    case Screen::level_complete:
+        return GAME_STATES::LEVEL_COMPLETE;
+    case Screen::game_complete:
+        return GAME_STATES::GAME_COMPLETE;
+    case Screen::license:
+        return GAME_STATES::LICENSE;
+    }
+    return GAME_STATES::MENU;
+}
+
+std::optional<Screen> screen_of_word(std::string_view word) {
+    for (const Screen screen : ALL_SCREENS) {
+        if (state_word(screen) == word) {
+            return screen;
+        }
+    }
+    return std::nullopt;
+}
 
 ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height) {
     // The lower bounds win: on a small desktop the window may exceed it rather than shrink
     // the layout below what the board needs.
     return {std::min(1440, std::max(1100, desktop_width - 60)),
             std::min(900, std::max(740, desktop_height - 90))};
-}
-
-ScreenSize get_optimal_screen_size() {
-    if constexpr (IS_WEB_PLATFORM) {
-        return {};
-    } else {
-        // SDL is left initialised on purpose: the game's constructor initialises it again and
-        // shuts it down at the end of the run.
-        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            return {};
-        }
-        SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
-            return {};
-        }
-        return screen_size_for_desktop(mode.w, mode.h);
-    }
 }
 
 Settings Settings::for_screen(int width, int height) {
@@ -38,14 +46,6 @@ Settings Settings::for_screen(int width, int height) {
     s.FONT_SIZE_MEDIUM = std::max(38, static_cast<int>(height * 0.055));
     s.FONT_SIZE_SMALL = std::max(28, static_cast<int>(height * 0.038));
     return s;
-}
-
-const Settings& get_settings() {
-    static const Settings settings = [] {
-        const ScreenSize size = get_optimal_screen_size();
-        return Settings::for_screen(size.width, size.height);
-    }();
-    return settings;
 }
 
 LevelConfig get_level_config(int level_index) {

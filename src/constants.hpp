@@ -1,10 +1,11 @@
-// Fixed settings of the game: screen size, frame rate, palette, font sizes, states and the
-// level table.
+// Fixed settings of the game: frame rate, palette, font sizes, the screens and their state
+// words, and the level table.
 #pragma once
 
 #include "types.hpp"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,10 @@ inline constexpr Color HEADER{88, 112, 160};
 inline constexpr Color SOFT_BLUE{238, 242, 251};
 } // namespace COLORS
 
+// The screens of the game. The code works with these; the state words below are what tests,
+// logs and the page see.
+enum class Screen { menu, playing, feedback, level_complete, game_complete, license };
+
 namespace GAME_STATES {
 inline constexpr std::string_view MENU = "menu";
 inline constexpr std::string_view PLAYING = "playing";
@@ -48,14 +53,23 @@ inline constexpr std::string_view GAME_COMPLETE = "game_complete";
 inline constexpr std::string_view LICENSE = "license";
 } // namespace GAME_STATES
 
+// Every screen, in the order of the enum.
+inline constexpr std::array<Screen, 6> ALL_SCREENS = {Screen::menu,          Screen::playing,
+                                                      Screen::feedback,      Screen::level_complete,
+                                                      Screen::game_complete, Screen::license};
+
+// The one place where screens and their state words meet.
+std::string_view state_word(Screen screen);
+std::optional<Screen> screen_of_word(std::string_view word);
+
 struct ScreenSize {
     int width = 1440;
     int height = 900;
     friend constexpr bool operator==(const ScreenSize&, const ScreenSize&) = default;
 };
 
-// The size-dependent settings. Computed once per run (see `get_settings`); tests build their
-// own with `Settings::for_screen` to look at other screen sizes.
+// The size-dependent settings. The run's own come from the display probe (`get_settings` in
+// platform_utils); tests build their own with `Settings::for_screen` to look at other sizes.
 struct Settings {
     int SCREEN_WIDTH = 1440;
     int SCREEN_HEIGHT = 900;
@@ -64,16 +78,11 @@ struct Settings {
     int FONT_SIZE_SMALL = 34;
 
     static Settings for_screen(int width, int height);
+    friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The desktop rule: 60 px narrower and 90 px lower than the desktop, within 1100x740..1440x900.
 ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height);
-
-// Probes the desktop (initialising SDL video if needed); 1440x900 on the web or on any failure.
-ScreenSize get_optimal_screen_size();
-
-// The run's settings, computed on first use. The entry points call it before anything else.
-const Settings& get_settings();
 
 struct LevelConfig {
     int length = 4;

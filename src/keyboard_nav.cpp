@@ -1,6 +1,7 @@
 #include "keyboard_nav.hpp"
 
-#include "raster.hpp"
+#include "shapes.hpp"
+#include "text_utils.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,21 +26,12 @@ Centre centre_of(const Rect& rect) {
     return {std::int64_t{rect.x} + rect.w / 2, std::int64_t{rect.y} + rect.h / 2};
 }
 
-int floor_div(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-bool is_arrow(SDL_Keycode key) {
-    return key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN;
-}
-
 // No rectangle lies in the direction: stay on the outermost line of rectangles, at the one
 // nearest the current centre along that line. The current one is always on it, so the focus
 // never wraps.
-int fallback_index(const std::vector<Rect>& rects, Centre current, SDL_Keycode key) {
-    const bool horizontal = key == SDLK_LEFT || key == SDLK_RIGHT;
-    const bool towards_min = key == SDLK_LEFT || key == SDLK_UP;
+int fallback_index(const std::vector<Rect>& rects, Centre current, Arrow key) {
+    const bool horizontal = key == Arrow::left || key == Arrow::right;
+    const bool towards_min = key == Arrow::left || key == Arrow::up;
     auto along = [&](const Rect& r) { return horizontal ? centre_of(r).x : centre_of(r).y; };
     auto across = [&](const Rect& r) {
         return std::abs(horizontal ? centre_of(r).y - current.y : centre_of(r).x - current.x);
@@ -65,51 +57,45 @@ Point _rect_center(const Rect& rect) {
     return rect.center();
 }
 
-bool _direction_matches(std::int64_t dx, std::int64_t dy, SDL_Keycode key) {
+bool _direction_matches(std::int64_t dx, std::int64_t dy, Arrow key) {
     switch (key) {
-    case SDLK_LEFT:
+    case Arrow::left:
         return dx < 0;
-    case SDLK_RIGHT:
+    case Arrow::right:
         return dx > 0;
-    case SDLK_UP:
+    case Arrow::up:
         return dy < 0;
-    case SDLK_DOWN:
+    case Arrow::down:
         return dy > 0;
-    default:
-        return false;
     }
+    return false;
 }
 
-std::int64_t _primary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key) {
+std::int64_t _primary_delta(std::int64_t dx, std::int64_t dy, Arrow key) {
     switch (key) {
-    case SDLK_LEFT:
+    case Arrow::left:
         return -dx;
-    case SDLK_RIGHT:
+    case Arrow::right:
         return dx;
-    case SDLK_UP:
+    case Arrow::up:
         return -dy;
-    case SDLK_DOWN:
+    case Arrow::down:
         return dy;
-    default:
-        return 0;
     }
+    return 0;
 }
 
-std::int64_t _secondary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key) {
-    return (key == SDLK_LEFT || key == SDLK_RIGHT) ? std::abs(dy) : std::abs(dx);
+std::int64_t _secondary_delta(std::int64_t dx, std::int64_t dy, Arrow key) {
+    return (key == Arrow::left || key == Arrow::right) ? std::abs(dy) : std::abs(dx);
 }
 
-int move_rect_focus(const std::vector<Rect>& rects, std::optional<int> current_index,
-                    SDL_Keycode key) {
+int move_rect_focus(const std::vector<Rect>& rects, std::optional<int> current_index, Arrow key) {
     if (rects.empty()) {
         return 0;
     }
     const int count = static_cast<int>(rects.size());
     const int current =
         (current_index && *current_index >= 0 && *current_index < count) ? *current_index : 0;
-    if (!is_arrow(key)) {
-        return current;
-    }
     const Centre centre = centre_of(rects[static_cast<std::size_t>(current)]);
     std::optional<Score> best;
     for (int i = 0; i < count; ++i) {
@@ -143,9 +129,9 @@ int get_focus_radius(const Rect& rect, int padding, int radius) {
     return std::max(8, std::min({radius, floor_div(focus.w, 2), floor_div(focus.h, 2)}));
 }
 
-void draw_rect_focus(SDL_Surface* screen, const Rect& rect, Color color, int padding, int width,
+void draw_rect_focus(DrawTarget& target, const Rect& rect, Color color, int padding, int width,
                      int radius) {
-    draw_rounded_outline(screen, get_focus_rect(rect, padding), color,
+    draw_rounded_outline(target, get_focus_rect(rect, padding), color,
                          get_focus_radius(rect, padding, radius), width);
 }
 

@@ -3,19 +3,19 @@
 
 #include "types.hpp"
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 namespace romika {
 
-int move_rect_focus(const std::vector<Rect>& rects, std::optional<int> current_index,
-                    SDL_Keycode key);
+class DrawTarget;
 
-void draw_rect_focus(SDL_Surface* screen, const Rect& rect, Color color, int padding = 6,
+enum class Arrow { left, right, up, down };
+
+int move_rect_focus(const std::vector<Rect>& rects, std::optional<int> current_index, Arrow key);
+
+void draw_rect_focus(DrawTarget& target, const Rect& rect, Color color, int padding = 6,
                      int width = 4, int radius = 18);
 
 // The ring's rectangle and corner radius, as `draw_rect_focus` draws them.
@@ -24,8 +24,8 @@ int get_focus_radius(const Rect& rect, int padding = 6, int radius = 18);
 
 Point _rect_center(const Rect& rect);
 // Centre offsets in 64 bits: the offsets between rectangles anywhere in the int range fit.
-bool _direction_matches(std::int64_t dx, std::int64_t dy, SDL_Keycode key);
-std::int64_t _primary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key);
-std::int64_t _secondary_delta(std::int64_t dx, std::int64_t dy, SDL_Keycode key);
+bool _direction_matches(std::int64_t dx, std::int64_t dy, Arrow key);
+std::int64_t _primary_delta(std::int64_t dx, std::int64_t dy, Arrow key);
+std::int64_t _secondary_delta(std::int64_t dx, std::int64_t dy, Arrow key);
 
 } // namespace romika

@@ -1,5 +1,7 @@
 #include "language.hpp"
 
+#include "text_utils.hpp"
+
 #include <algorithm>
 
 namespace romika {
@@ -55,17 +57,33 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 23> TRANSLAT
     {"trial_done", "다 하셨습니다."},
 }};
 
-std::string LanguageManager::get_text(std::string_view key) const {
+constexpr std::string_view LEVEL_SUMMARY = "이번 단계에서 찾은 낱말 ";
+constexpr std::string_view GAME_TOTAL = "전체 찾은 낱말 ";
+
+std::string_view LanguageManager::get_text(std::string_view key) const {
     const auto it = std::find_if(TRANSLATIONS.begin(), TRANSLATIONS.end(),
                                  [key](const auto& entry) { return entry.first == key; });
     // A missing key shows as itself, so a gap in the catalogue is visible but harmless.
-    return std::string(it != TRANSLATIONS.end() ? it->second : key);
+    return it != TRANSLATIONS.end() ? it->second : key;
 }
 
-std::string LanguageManager::toggle_language() {
+std::string_view LanguageManager::toggle_language() {
     // Korean is the only language; the call is kept for callers that expect a switch.
     current_language = "ko";
     return "한글 안내를 사용합니다.";
+}
+
+std::string level_summary_line(int found, int targets) {
+    std::string line(LEVEL_SUMMARY);
+    append_number(line, found);
+    line += " / ";
+    append_number(line, targets);
+    return line;
+}
+
+void write_game_total_line(std::string& line, int total_found) {
+    line.assign(GAME_TOTAL);
+    append_number(line, total_found);
 }
 
 } // namespace romika

@@ -1,4 +1,5 @@
-// The game's Korean texts: title, subtitle, the keyed catalogue and the guide text.
+// The game's Korean texts: title, subtitle, the keyed catalogue, the guide text and the lines
+// of the completion screens.
 #pragma once
 
 #include <array>
@@ -13,19 +14,29 @@ extern const std::string_view GAME_SUBTITLE;
 extern const std::string_view PAPER_BASIS;
 extern const std::string_view LICENSE_TEXT;
 extern const std::array<std::pair<std::string_view, std::string_view>, 23> TRANSLATIONS;
+// The words in front of the counts on the completion screens.
+extern const std::string_view LEVEL_SUMMARY;
+extern const std::string_view GAME_TOTAL;
 
+// Every text handed out is a view of a constant of this module: it lives as long as the
+// program.
 class LanguageManager {
   public:
     LanguageManager() = default;
 
     std::string current_language = "ko";
 
-    std::string get_text(std::string_view key) const;
-    std::string toggle_language();
-    std::string get_current_language() const { return "ko"; }
-    std::string get_title() const { return std::string(GAME_TITLE); }
-    std::string get_subtitle() const { return std::string(GAME_SUBTITLE); }
-    std::string get_license_text() const { return std::string(LICENSE_TEXT); }
+    std::string_view get_text(std::string_view key) const;
+    std::string_view toggle_language();
+    std::string_view get_current_language() const { return "ko"; }
+    std::string_view get_title() const { return GAME_TITLE; }
+    std::string_view get_subtitle() const { return GAME_SUBTITLE; }
+    std::string_view get_license_text() const { return LICENSE_TEXT; }
 };
+
+// "이번 단계에서 찾은 낱말 12 / 12": the level-complete screen's line.
+std::string level_summary_line(int found, int targets);
+// "전체 찾은 낱말 390": the game-complete screen's line, written into `line`.
+void write_game_total_line(std::string& line, int total_found);
 
 } // namespace romika

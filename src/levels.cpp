@@ -1,5 +1,7 @@
 #include "levels.hpp"
 
+#include "text_utils.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
@@ -18,13 +20,9 @@ std::vector<Cell> fresh_cells() {
     std::vector<Cell> cells;
     cells.reserve(KEYPAD.size());
     for (std::string_view label : KEYPAD) {
-        cells.push_back(Cell{std::string(label), true, false});
+        cells.push_back(Cell{label});
     }
     return cells;
-}
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 } // namespace
@@ -35,47 +33,44 @@ Trial::Trial(std::vector<std::string> digits_in, std::vector<int> grouping_in)
 
 std::string Trial::shown_number() const {
     const std::size_t count = digits.size();
-    std::vector<std::string> parts;
-    std::size_t cursor = 0;
-    for (int size : grouping) {
-        // A non-positive size yields an empty part and leaves the cursor where it is.
-        const std::size_t take = size > 0 ? static_cast<std::size_t>(size) : 0;
-        std::string part;
-        for (std::size_t i = cursor; i < count && i < cursor + take; ++i) {
-            part += digits[i];
-        }
-        parts.push_back(std::move(part));
-        cursor += take;
-    }
-    if (cursor < count) {
-        std::string rest;
-        for (std::size_t i = cursor; i < count; ++i) {
-            rest += digits[i];
-        }
-        parts.push_back(std::move(rest));
-    }
-
     std::string shown;
-    for (const std::string& part : parts) {
-        if (part.empty()) {
-            continue;
+    const auto add_part = [&](std::size_t from, std::size_t to) {
+        if (from >= to) {
+            return; // empty parts are dropped
         }
         if (!shown.empty()) {
             shown += " - ";
         }
-        shown += part;
+        for (std::size_t i = from; i < to; ++i) {
+            shown += digits[i];
+        }
+    };
+    std::size_t cursor = 0;
+    for (int size : grouping) {
+        // A non-positive size yields an empty part and leaves the cursor where it is.
+        const std::size_t take = size > 0 ? static_cast<std::size_t>(size) : 0;
+        add_part(std::min(cursor, count), std::min(cursor + take, count));
+        cursor += take;
     }
+    add_part(cursor, count);
     return shown;
 }
 
 std::string Trial::prompt() const {
+    std::string text;
+    write_prompt(text);
+    return text;
+}
+
+void Trial::write_prompt(std::string& text) const {
     if (step == 0) {
-        return std::string(PROMPT_BEFORE) + shown_number();
+        text.assign(PROMPT_BEFORE);
+        text += shown_number();
+        return;
     }
     const std::size_t dialled =
         std::min(static_cast<std::size_t>(std::max(step, 0)), digits.size());
-
-    std::string text(PROMPT_AFTER);
+    text.assign(PROMPT_AFTER);
     for (std::size_t i = 0; i < dialled; ++i) {
         if (i > 0) {
             text += ' ';
@@ -89,103 +84,118 @@ std::string Trial::prompt() const {
         }
         text += HIDDEN_DIGIT;
     }
-    while (!text.empty() && is_space(text.back())) {
-        text.pop_back();
-    }
-    return text;
+    // Once every digit is dialled no dot follows, and neither does the space before them.
+    trim_end(text);
 }
 
-Trial _build_trial(const LevelConfig& config, std::mt19937& rng) {
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(DIGIT_CHARS.size()) - 1);
+namespace {
+
+DigitSource uniform_digits(std::uint32_t seed) {
+    return [rng = std::mt19937(seed), pick = std::uniform_int_distribution<int>(0, 9)]() mutable {
+        return pick(rng);
+    };
+}
+
+} // namespace
+
+Trial _build_trial(const LevelConfig& config, const DigitSource& next_digit) {
     std::vector<std::string> digits;
     digits.reserve(static_cast<std::size_t>(std::max(config.length, 0)));
     for (int i = 0; i < config.length; ++i) {
-        digits.emplace_back(1, DIGIT_CHARS[static_cast<std::size_t>(pick(rng))]);
+        const int digit = std::clamp(next_digit(), 0, 9);
+        digits.emplace_back(1, DIGIT_CHARS[static_cast<std::size_t>(digit)]);
     }
     return Trial(std::move(digits), config.grouping);
 }
 
-LevelManager::LevelManager() : rng_(std::random_device{}()) {}
+Trial _build_trial(const LevelConfig& config, std::mt19937& rng) {
+    std::uniform_int_distribution<int> pick(0, 9);
+    return _build_trial(config, [&] { return pick(rng); });
+}
 
-LevelManager::LevelManager(std::uint32_t seed) : rng_(seed) {}
+LevelManager::LevelManager() : next_digit_(uniform_digits(std::random_device{}())) {}
+
+LevelManager::LevelManager(std::uint32_t seed) : next_digit_(uniform_digits(seed)) {}
+
+LevelManager::LevelManager(DigitSource digits) : next_digit_(std::move(digits)) {}
 
 void LevelManager::start_level(int level_index) {
-    current_level = level_index;
-    current_trial_index = 0;
-    found = 0;
-    misses = 0;
+    current_level_ = level_index;
+    current_trial_index_ = 0;
+    found_ = 0;
+    misses_ = 0;
 
     const LevelConfig config = get_level_config(level_index);
     std::vector<Trial> fresh;
     fresh.reserve(TRIALS_PER_LEVEL);
     for (int i = 0; i < TRIALS_PER_LEVEL; ++i) {
-        fresh.push_back(_build_trial(config, rng_));
+        fresh.push_back(_build_trial(config, next_digit_));
     }
-    trials = std::move(fresh);
+    trials_ = std::move(fresh);
 
-    targets = std::accumulate(trials.begin(), trials.end(), 0,
-                              [](int sum, const Trial& t) { return sum + t.target_count; });
+    targets_ = std::accumulate(trials_.begin(), trials_.end(), 0,
+                               [](int sum, const Trial& t) { return sum + t.target_count; });
     current_trial_ = 0;
 }
 
 const Trial* LevelManager::get_current_trial() const {
-    if (!current_trial_ || *current_trial_ >= trials.size()) {
+    if (!current_trial_ || *current_trial_ >= trials_.size()) {
         return nullptr;
     }
-    return &trials[*current_trial_];
-}
-
-Trial* LevelManager::get_current_trial() {
-    return const_cast<Trial*>(std::as_const(*this).get_current_trial());
+    return &trials_[*current_trial_];
 }
 
 std::optional<Answer> LevelManager::select_cell(int index) {
-    Trial* trial = get_current_trial();
-    if (trial == nullptr || index < 0 || static_cast<std::size_t>(index) >= trial->cells.size()) {
+    if (!current_trial_ || *current_trial_ >= trials_.size()) {
+        return std::nullopt;
+    }
+    Trial& trial = trials_[*current_trial_];
+    if (index < 0 || static_cast<std::size_t>(index) >= trial.cells.size()) {
         return std::nullopt;
     }
     // A finished trial expects nothing more; the engine never presses one.
-    if (trial->step < 0 || static_cast<std::size_t>(trial->step) >= trial->digits.size()) {
+    if (trial.step < 0 || static_cast<std::size_t>(trial.step) >= trial.digits.size()) {
         return std::nullopt;
     }
 
-    if (trial->cells[static_cast<std::size_t>(index)].text !=
-        trial->digits[static_cast<std::size_t>(trial->step)]) {
-        ++misses;
+    if (trial.cells[static_cast<std::size_t>(index)].text !=
+        trial.digits[static_cast<std::size_t>(trial.step)]) {
+        ++misses_;
         return Answer::wrong;
     }
-    ++trial->step;
-    ++found;
-    if (static_cast<std::size_t>(trial->step) >= trial->digits.size()) {
+    ++trial.step;
+    ++found_;
+    if (static_cast<std::size_t>(trial.step) >= trial.digits.size()) {
         return Answer::trial_complete;
     }
     return Answer::target;
 }
 
 bool LevelManager::next_trial() {
-    ++current_trial_index;
-    if (current_trial_index >= 0 && static_cast<std::size_t>(current_trial_index) < trials.size()) {
-        current_trial_ = static_cast<std::size_t>(current_trial_index);
+    ++current_trial_index_;
+    if (current_trial_index_ >= 0 &&
+        static_cast<std::size_t>(current_trial_index_) < trials_.size()) {
+        current_trial_ = static_cast<std::size_t>(current_trial_index_);
         return true;
     }
     return false;
 }
 
 bool LevelManager::is_last_level() const {
-    return current_level >= TOTAL_LEVELS - 1;
+    return current_level_ >= TOTAL_LEVELS - 1;
 }
 
 void LevelManager::next_level() {
-    ++current_level;
+    ++current_level_;
 }
 
 LevelInfo LevelManager::get_level_info() const {
-    return {current_level + 1,
-            current_trial_index + 1,
-            static_cast<int>(trials.size()),
-            found,
-            targets,
-            misses};
+    return {current_level_ + 1,
+            current_trial_index_ + 1,
+            static_cast<int>(trials_.size()),
+            found_,
+            targets_,
+            misses_};
 }
 
 } // namespace romika

@@ -1,16 +1,11 @@
 #include "multi_select_engine.hpp"
 
-#include "keyboard_nav.hpp"
-#include "raster.hpp"
 #include "senior_helpers.hpp"
+#include "web_renderer.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -20,188 +15,15 @@
 
 namespace romika {
 
-// ---- Quit signals ---------------------------------------------------------------------------
-
 namespace {
-
-std::atomic<bool> g_quit_requested{false};
-
-extern "C" void on_quit_signal(int) {
-    g_quit_requested.store(true);
-}
 
 std::string sdl_failure(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
 
-// Decimal digits appended in place: no temporary string.
-void append_number(std::string& text, long long value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    text.append(digits, end);
-}
-
-} // namespace
-
-void install_quit_signal_handlers() {
-    // Logout and shutdown (SIGHUP, SIGTERM) and Ctrl+C end the game as a window close does.
-    struct sigaction action {};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(sig, &action, nullptr);
-    }
-}
-
-bool quit_requested() {
-    return g_quit_requested.load();
-}
-void clear_quit_request() {
-    g_quit_requested.store(false);
-}
-
-// ---- Frame clock ----------------------------------------------------------------------------
-
-void FrameClock::tick(int fps) {
-    using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / fps;
-    const auto now = clock::now();
-    if (!next_ || now > *next_ + period) {
-        // First frame, or the loop fell far behind (a stall): start the schedule afresh
-        // rather than rushing through the missed frames.
-        next_ = now + period;
-    } else {
-        std::this_thread::sleep_until(*next_);
-        *next_ += period;
-    }
-    ++frames_;
-}
-
-// ---- Board layout ---------------------------------------------------------------------------
-
-namespace {
-constexpr int PROMPT_RADIUS = 18;
-constexpr int CELL_RADIUS = 14;
-constexpr int CELL_BORDER_WIDTH = 3;
-} // namespace
-
-BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns) {
-    BoardLayout layout;
-    const int board_width = std::min(1160, settings.SCREEN_WIDTH - 60);
-    const int board_x = (settings.SCREEN_WIDTH - board_width) / 2;
-    layout.prompt_rect = {board_x, 126, board_width,
-                          static_cast<int>(settings.FONT_SIZE_MEDIUM * 2.7)};
-    const int area_top = layout.prompt_rect.bottom() + 16;
-    layout.grid_area = {board_x, area_top, board_width,
-                        settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - 80};
-    layout.cell_rects =
-        get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, 14);
-    return layout;
-}
-
-// ---- Construction ---------------------------------------------------------------------------
-
-MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
-    : config(std::move(game_config)),
-      level_manager(options.seed ? LevelManager(*options.seed) : LevelManager()),
-      settings_(options.settings ? *options.settings : get_settings()),
-      web_platform_(options.web_platform.value_or(IS_WEB_PLATFORM)) {
-    setup_media_environment();
-    // A touch arrives as a finger press; a synthetic mouse press after it would dial the
-    // same key a second time.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-#ifdef __GLIBC__
-    // Text images of 50 to 300 KB come and go with the texts shown; with a fixed threshold
-    // they are mapped and unmapped whole instead of fragmenting the heap, so the resident
-    // memory follows what is kept rather than everything ever drawn.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        throw std::runtime_error(sdl_failure("cannot start the display"));
-    }
-    Uint32 flags = web_platform_ ? 0 : SDL_WINDOW_RESIZABLE;
-    window_ =
-        SDL_CreateWindow(config.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         settings_.SCREEN_WIDTH, settings_.SCREEN_HEIGHT, flags);
-    if (window_ == nullptr) {
-        throw std::runtime_error(sdl_failure("cannot open the game window"));
-    }
-    SDL_SetWindowTitle(window_, config.CAPTION.c_str());
-    if (!IS_WEB_PLATFORM) {
-        // Every pixel is drawn in software; presenting through an OpenGL texture would only
-        // add a GL stack, its threads and its memory (and, without a GPU, a software
-        // rasteriser costing several ms per frame). SDL_FRAMEBUFFER_ACCELERATION in the
-        // environment still decides.
-        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    }
-    screen = SDL_GetWindowSurface(window_);
-    if (screen == nullptr) {
-        throw std::runtime_error(sdl_failure("cannot draw into the game window"));
-    }
-
-    ui_renderer =
-        std::make_unique<UIRenderer>(screen, language_manager, settings_,
-                                     options.fonts ? *options.fonts : default_font_lookup());
-
-    if (options.log_dir || options.fallback_log_dir || options.clock != nullptr) {
-        session_logger = std::make_unique<SessionLogger>(
-            config.SESSION_NAME, options.log_dir ? *options.log_dir : default_log_dir(),
-            options.fallback_log_dir ? options.fallback_log_dir
-                                     : std::optional<std::filesystem::path>(default_fallback_dir()),
-            options.clock != nullptr ? *options.clock : system_session_clock());
-    } else {
-        session_logger = std::make_unique<SessionLogger>(config.SESSION_NAME);
-    }
-}
-
-MultiSelectGame::~MultiSelectGame() {
-    // The renderer's fonts go before the window; SDL itself is shut down by the entry point.
-    ui_renderer.reset();
-    if (window_ != nullptr && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_DestroyWindow(window_);
-        window_ = nullptr;
-    }
-}
-
-void MultiSelectGame::shutdown_media() {
-    if (TTF_WasInit() != 0) {
-        TTF_Quit();
-    }
-    if (SDL_WasInit(0) != 0) {
-        SDL_Quit();
-    }
-}
-
-int MultiSelectGame::feedback_duration() const {
-    return web_platform_ ? std::min(FEEDBACK_DURATION, FPS / 2) : FEEDBACK_DURATION;
-}
-
-void MultiSelectGame::set_frame_wrapper(std::unique_ptr<FrameWrapper> wrapper) {
-    frame_wrapper_ = std::move(wrapper);
-}
-
-void MultiSelectGame::_refresh_screen() {
-    // The window surface is replaced when the window is resized.
-    if (window_ == nullptr) {
-        return;
-    }
-    SDL_Surface* current = SDL_GetWindowSurface(window_);
-    if (current != nullptr && current != screen) {
-        screen = current;
-        if (ui_renderer) {
-            ui_renderer->screen = current;
-        }
-    }
-}
-
-// ---- Frame ----------------------------------------------------------------------------------
-
-namespace {
-
 // ROMIKA_FRAME_LOG=<file> makes the desktop loop write one line per frame: the steady-clock
 // time in microseconds at which the frame's wait ended. It lets the frame rate be measured
-// from outside while presents are skipped; nothing is written without the variable.
+// from outside while unchanged frames are left out; nothing is written without the variable.
 class FrameLog {
   public:
     FrameLog() {
@@ -234,7 +56,212 @@ class FrameLog {
     std::FILE* file_ = nullptr;
 };
 
+// Window events after which the frame on show no longer stands: its content was lost or the
+// surface replaced.
+bool spoils_shown_frame(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT) {
+        return false;
+    }
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Command command(Command::Kind kind) {
+    Command c;
+    c.kind = kind;
+    return c;
+}
+
 } // namespace
+
+// ---- Frame clock ----------------------------------------------------------------------------
+
+void FrameClock::tick(int fps) {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / fps;
+    const auto now = clock::now();
+    if (!next_ || now > *next_ + period) {
+        // First frame, or the loop fell far behind (a stall): start the schedule afresh
+        // rather than rushing through the missed frames.
+        next_ = now + period;
+    } else {
+        std::this_thread::sleep_until(*next_);
+        *next_ += period;
+    }
+    ++frames_;
+}
+
+// ---- Board layout ---------------------------------------------------------------------------
+
+BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns) {
+    BoardLayout layout;
+    const int board_width = std::min(1160, settings.SCREEN_WIDTH - 60);
+    const int board_x = (settings.SCREEN_WIDTH - board_width) / 2;
+    layout.prompt_rect = {board_x, 126, board_width,
+                          static_cast<int>(settings.FONT_SIZE_MEDIUM * 2.7)};
+    const int area_top = layout.prompt_rect.bottom() + 16;
+    layout.grid_area = {board_x, area_top, board_width,
+                        settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - 80};
+    layout.cell_rects =
+        get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, 14);
+    return layout;
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* screen,
+                                          PageHost* page) {
+    switch (event.type) {
+    case SDL_QUIT:
+        return command(Command::Kind::close);
+    case SDL_KEYDOWN:
+        // Only these keys act; the keypad's Enter and the digit keys do not dial.
+        switch (event.key.keysym.sym) {
+        case SDLK_i:
+            return command(Command::Kind::open_guide);
+        case SDLK_ESCAPE:
+            return command(Command::Kind::back);
+        case SDLK_SPACE:
+        case SDLK_RETURN:
+            return command(Command::Kind::press);
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+        case SDLK_UP:
+        case SDLK_DOWN: {
+            Command c = command(Command::Kind::move_focus);
+            const SDL_Keycode key = event.key.keysym.sym;
+            c.arrow = key == SDLK_LEFT    ? Arrow::left
+                      : key == SDLK_RIGHT ? Arrow::right
+                      : key == SDLK_UP    ? Arrow::up
+                                          : Arrow::down;
+            return c;
+        }
+        default:
+            return std::nullopt;
+        }
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT) {
+            return std::nullopt;
+        }
+        [[fallthrough]];
+    case SDL_FINGERDOWN:
+        // Touches reach the game as finger presses only (the engine turns SDL's synthetic
+        // mouse presses off), so each press arrives once.
+        if (const std::optional<Point> pos = get_touch_pos(event, screen, page)) {
+            Command c = command(Command::Kind::pointer);
+            c.point = *pos;
+            return c;
+        }
+        return std::nullopt;
+    case SDL_MOUSEWHEEL: {
+        Command c = command(Command::Kind::scroll);
+        c.amount = event.wheel.y;
+        return c;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// ---- Construction ---------------------------------------------------------------------------
+
+MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
+    : config(std::move(game_config)),
+      level_manager(options.seed ? LevelManager(*options.seed) : LevelManager()),
+      settings_(options.settings ? *options.settings : get_settings()),
+      web_platform_(options.web_platform.value_or(IS_WEB_PLATFORM)) {
+    page_ =
+        web_platform_ ? (options.page != nullptr ? options.page : &browser_page_host()) : nullptr;
+    setup_media_environment();
+    // A touch arrives as a finger press; a synthetic mouse press after it would dial the
+    // same key a second time.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+#ifdef __GLIBC__
+    // Text images of 50 to 300 KB come and go with the texts shown; with a fixed threshold
+    // they are mapped and unmapped whole instead of fragmenting the heap, so the resident
+    // memory follows what is kept rather than everything ever drawn.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw std::runtime_error(sdl_failure("cannot start the display"));
+    }
+    if (!IS_WEB_PLATFORM) {
+        // Every pixel is drawn in software; presenting through an OpenGL texture would only
+        // add a GL stack, its threads and its memory (and, without a GPU, a software
+        // rasteriser costing several ms per frame). SDL_FRAMEBUFFER_ACCELERATION in the
+        // environment still decides.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
+    const Uint32 flags = web_platform_ ? 0 : SDL_WINDOW_RESIZABLE;
+    window_ =
+        SDL_CreateWindow(config.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         settings_.SCREEN_WIDTH, settings_.SCREEN_HEIGHT, flags);
+    if (window_ == nullptr) {
+        throw std::runtime_error(sdl_failure("cannot open the game window"));
+    }
+    SDL_SetWindowTitle(window_, config.CAPTION.c_str());
+    screen = SDL_GetWindowSurface(window_);
+    if (screen == nullptr) {
+        throw std::runtime_error(sdl_failure("cannot draw into the game window"));
+    }
+
+    const FontLookup fonts = options.fonts ? *options.fonts : default_font_lookup();
+    if (web_platform_) {
+        auto renderer = std::make_unique<WebRenderer>(language_manager, settings_, fonts);
+        web_renderer_ = renderer.get();
+        ui_renderer = std::move(renderer);
+    } else {
+        ui_renderer = std::make_unique<UIRenderer>(language_manager, settings_, fonts);
+    }
+
+    if (options.log_dir || options.fallback_log_dir || options.clock != nullptr) {
+        session_logger = std::make_unique<SessionLogger>(
+            config.SESSION_NAME, options.log_dir ? *options.log_dir : default_log_dir(),
+            options.fallback_log_dir ? options.fallback_log_dir
+                                     : std::optional<std::filesystem::path>(default_fallback_dir()),
+            options.clock != nullptr ? *options.clock : system_session_clock());
+    } else {
+        session_logger = std::make_unique<SessionLogger>(config.SESSION_NAME);
+    }
+}
+
+MultiSelectGame::~MultiSelectGame() {
+    // The renderer's fonts go before the window; SDL itself is shut down by the entry point.
+    web_renderer_ = nullptr;
+    ui_renderer.reset();
+    if (window_ != nullptr && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+}
+
+void MultiSelectGame::shutdown_media() {
+    if (TTF_WasInit() != 0) {
+        TTF_Quit();
+    }
+    if (SDL_WasInit(0) != 0) {
+        SDL_Quit();
+    }
+}
+
+int MultiSelectGame::feedback_duration() const {
+    return web_platform_ ? std::min(FEEDBACK_DURATION, FPS / 2) : FEEDBACK_DURATION;
+}
+
+void MultiSelectGame::set_frame_observer(std::unique_ptr<FrameObserver> observer) {
+    observer_ = std::move(observer);
+}
+
+// ---- The frame ------------------------------------------------------------------------------
 
 void MultiSelectGame::run() {
     bool running = true;
@@ -250,249 +277,244 @@ void MultiSelectGame::run() {
     }
     // Nothing draws after the loop. The renderer's fonts are closed while SDL_ttf is still up:
     // after its shutdown they could only be leaked.
+    web_renderer_ = nullptr;
     ui_renderer.reset();
     shutdown_media();
+}
+
+void MultiSelectGame::_refresh_screen() {
+    // The window surface is replaced when the window is resized.
+    if (window_ == nullptr) {
+        return;
+    }
+    if (SDL_Surface* current = SDL_GetWindowSurface(window_); current != nullptr) {
+        screen = current;
+    }
 }
 
 bool MultiSelectGame::handle_events() {
     _refresh_screen();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_QUIT) {
-            _finish_session("stopped");
+        if (spoils_shown_frame(event)) {
+            request_redraw();
+            continue;
+        }
+        const std::optional<Command> next = command_from_event(event, screen, page_);
+        // A close drops the events behind it in the same frame.
+        if (next && apply(*next) == Outcome::quit) {
             return false;
         }
-        _handle_event(event);
     }
     if (quit_requested()) {
-        _finish_session("stopped");
+        apply(command(Command::Kind::close));
         return false;
     }
     return true;
 }
 
-void MultiSelectGame::_handle_event(const SDL_Event& event) {
-    switch (event.type) {
-    case SDL_KEYDOWN: {
-        const SDL_Keycode key = event.key.keysym.sym;
-        if (key == SDLK_i) {
-            if (state == GAME_STATES::MENU) {
-                state = GAME_STATES::LICENSE;
-            }
-        } else if (key == SDLK_ESCAPE) {
-            if (state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK) {
-                _finish_session("stopped");
-                state = GAME_STATES::MENU;
-            } else if (state == GAME_STATES::LICENSE) {
-                state = GAME_STATES::MENU;
-            }
-        } else if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_UP || key == SDLK_DOWN) {
-            if (state == GAME_STATES::PLAYING && !cell_rects.empty()) {
-                keyboard_focus_index = move_rect_focus(cell_rects, keyboard_focus_index, key);
-            }
-        } else if (key == SDLK_SPACE || key == SDLK_RETURN) {
-            if (state == GAME_STATES::MENU) {
-                _start_new_game();
-            } else if (state == GAME_STATES::PLAYING) {
-                if (!cell_rects.empty()) {
-                    _handle_cell(keyboard_focus_index);
-                }
-            } else if (state == GAME_STATES::LEVEL_COMPLETE) {
-                _go_next_level();
-            } else if (state == GAME_STATES::GAME_COMPLETE) {
-                state = GAME_STATES::MENU;
-            }
-        }
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-        // Touches also arrive as synthetic mouse presses; each arrival is a press of its own.
-        if (event.button.button == SDL_BUTTON_LEFT) {
-            if (auto pos = get_touch_pos(event, screen, web_platform_)) {
-                _pointer_pressed(*pos);
-            }
-        }
-        break;
-    case SDL_FINGERDOWN:
-        if (auto pos = get_touch_pos(event, screen, web_platform_)) {
-            _pointer_pressed(*pos);
-        }
-        break;
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-            // The window's content was lost or its surface replaced: the shown frame no
-            // longer stands.
-            request_redraw();
-            break;
-        default:
-            break;
-        }
-        break;
-    case SDL_MOUSEWHEEL:
-        if (state == GAME_STATES::LICENSE) {
-            const long long next = static_cast<long long>(license_scroll_offset) -
-                                   static_cast<long long>(event.wheel.y);
-            license_scroll_offset =
-                static_cast<int>(std::clamp<long long>(next, 0, std::numeric_limits<int>::max()));
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void MultiSelectGame::_pointer_pressed(Point pointer_pos) {
-    if (state == GAME_STATES::MENU) {
-        _start_new_game();
-    } else if (state == GAME_STATES::PLAYING) {
-        for (std::size_t i = 0; i < cell_rects.size(); ++i) {
-            if (cell_rects[i].contains(pointer_pos)) {
-                _handle_cell(static_cast<int>(i));
-                return;
-            }
-        }
-    } else if (state == GAME_STATES::LEVEL_COMPLETE) {
-        _go_next_level();
-    } else if (state == GAME_STATES::GAME_COMPLETE || state == GAME_STATES::LICENSE) {
-        state = GAME_STATES::MENU;
-    }
-}
-
 void MultiSelectGame::update() {
-    if (frame_wrapper_) {
-        frame_wrapper_->update(*this, [this] { _update_own(); });
-    } else {
-        _update_own();
+    if (observer_) {
+        observer_->before_update(*this);
     }
-}
-
-void MultiSelectGame::_update_own() {
-    if (feedback_timer > 0) {
-        --feedback_timer;
-        if (feedback_timer == 0 && state == GAME_STATES::FEEDBACK) {
+    if (state_.feedback_timer > 0) {
+        --state_.feedback_timer;
+        if (state_.feedback_timer == 0 && state_.screen == Screen::feedback) {
             _advance_after_feedback();
         }
     }
 }
 
-void MultiSelectGame::draw() {
-    if (frame_wrapper_) {
-        frame_wrapper_->draw(*this, [this] { _draw_own(); });
-    } else {
-        _draw_own();
-    }
-}
-
-void MultiSelectGame::_get_frame_key(FrameKey& key) const {
+void MultiSelectGame::_build_view(FrameView& view) const {
     // Assigned in place, so that once the storage has grown no frame allocates.
-    key.state = state;
-    key.surface = screen;
-    key.surface_w = screen != nullptr ? screen->w : 0;
-    key.surface_h = screen != nullptr ? screen->h : 0;
-    key.renderer = ui_renderer.get();
-
-    const bool board = state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK;
+    view.screen = state_.screen;
+    const bool board = state_.screen == Screen::playing || state_.screen == Screen::feedback;
     const Trial* trial = board ? level_manager.get_current_trial() : nullptr;
-    if (trial != nullptr) {
-        const LevelInfo info = level_manager.get_level_info();
-        key.prompt_rect = prompt_rect;
-        key.cell_rects = cell_rects;
-        key.focus_index = keyboard_focus_index;
-        key.level_info = {info.level, info.question, info.total_questions, info.found,
-                          info.targets};
-        key.step = trial->step;
-        key.digits = trial->digits;
-        key.grouping = trial->grouping;
-        key.cell_texts.resize(trial->cells.size());
-        key.cell_found.resize(trial->cells.size());
+    if (trial != nullptr && state_.prompt_rect) {
+        view.level = level_manager.get_level_info();
+        trial->write_prompt(view.prompt);
+        view.prompt_rect = *state_.prompt_rect;
+        view.cell_rects = state_.cell_rects;
+        view.cell_labels.resize(trial->cells.size());
         for (std::size_t i = 0; i < trial->cells.size(); ++i) {
-            key.cell_texts[i] = trial->cells[i].text;
-            key.cell_found[i] = trial->cells[i].found;
+            view.cell_labels[i] = trial->cells[i].text;
         }
+        view.focus_index = state_.keyboard_focus_index;
     } else {
-        key.prompt_rect.reset();
-        key.cell_rects.clear();
-        key.focus_index = 0;
-        key.level_info = {};
-        key.step = 0;
-        key.digits.clear();
-        key.grouping.clear();
-        key.cell_texts.clear();
-        key.cell_found.clear();
+        view.level = {};
+        view.prompt.clear();
+        view.prompt_rect = {};
+        view.cell_rects.clear();
+        view.cell_labels.clear();
+        view.focus_index = 0;
     }
-    key.feedback_shown = board && feedback_timer > 0;
-    if (key.feedback_shown) {
-        key.feedback_text = feedback_text;
-        key.feedback_color = feedback_color;
+    view.feedback_shown = trial != nullptr && state_.feedback_timer > 0;
+    view.feedback_text = view.feedback_shown ? state_.feedback_text : std::string_view();
+    view.feedback_color = view.feedback_shown ? state_.feedback_color : Color{};
+    if (state_.screen == Screen::level_complete) {
+        view.summary_lines = state_.summary_lines;
+    } else if (state_.screen == Screen::game_complete) {
+        view.summary_lines.resize(1);
+        write_game_total_line(view.summary_lines.front(), state_.total_found);
     } else {
-        key.feedback_text.clear();
-        key.feedback_color = {};
+        view.summary_lines.clear();
     }
-    if (state == GAME_STATES::LEVEL_COMPLETE) {
-        key.summary_lines = summary_lines;
-    } else {
-        key.summary_lines.clear();
-    }
-    key.total_found = state == GAME_STATES::GAME_COMPLETE ? total_found : 0;
-    key.scroll_offset = state == GAME_STATES::LICENSE ? license_scroll_offset : 0;
+    view.scroll_offset = state_.screen == Screen::license ? state_.license_scroll_offset : 0;
 }
 
-void MultiSelectGame::_draw_own() {
+void MultiSelectGame::draw() {
     _refresh_screen();
-    frame_drawn_ = false;
-    _get_frame_key(frame_key_);
-    if (!needs_redraw_ && frame_key_ == shown_frame_key_) {
-        // The window already shows exactly this frame; on the web the page keeps the content
-        // blocks and the overlay the texts of the frame last drawn.
-        return;
-    }
-    frame_drawn_ = true;
-    _web_content_blocks.clear();
-    // The frame is recorded and painted in one pass over the screen (see FrameBatch): the
-    // same pixels, for about the cost of one fill.
-    FrameBatch batch(screen);
-    fill_surface(screen, COLORS::BACKGROUND);
-    if (state == GAME_STATES::MENU) {
-        ui_renderer->draw_menu();
-    } else if (state == GAME_STATES::PLAYING || state == GAME_STATES::FEEDBACK) {
-        _draw_board();
-        if (feedback_timer > 0) {
-            ui_renderer->draw_feedback(feedback_text, feedback_color);
-        }
-    } else if (state == GAME_STATES::LEVEL_COMPLETE) {
-        ui_renderer->draw_level_complete(summary_lines, false);
-    } else if (state == GAME_STATES::GAME_COMPLETE) {
-        game_complete_lines_.resize(1);
-        std::string& line = game_complete_lines_.front();
-        line.assign("전체 찾은 낱말 ");
-        append_number(line, total_found);
-        ui_renderer->draw_game_complete(game_complete_lines_);
-    } else if (state == GAME_STATES::LICENSE) {
-        ui_renderer->draw_license(license_scroll_offset);
-    }
-    batch.paint();
-    if (window_ != nullptr) {
-        if (present_frame) {
-            present_frame(window_, screen);
+    _build_view(view_);
+    const bool same_surface = screen == shown_surface_ && screen != nullptr &&
+                              screen->w == shown_w_ && screen->h == shown_h_;
+    frame_drawn_ = needs_redraw_ || !same_surface || !(view_ == shown_view_);
+    if (frame_drawn_ && screen != nullptr) {
+        // The frame is recorded and painted in one pass over the screen: the same pixels, for
+        // about the cost of one fill.
+        if (batch_.begin(screen)) {
+            ui_renderer->draw_frame(batch_, view_);
+            batch_.paint();
         } else {
-            SDL_UpdateWindowSurface(window_);
+            SurfaceTarget target(screen);
+            ui_renderer->draw_frame(target, view_);
         }
-        ++presented_frames_;
+        if (window_ != nullptr) {
+            SDL_UpdateWindowSurface(window_);
+            ++presented_frames_;
+        }
+        std::swap(view_, shown_view_);
+        shown_surface_ = screen;
+        shown_w_ = screen->w;
+        shown_h_ = screen->h;
+        needs_redraw_ = false;
     }
-    std::swap(frame_key_, shown_frame_key_);
-    needs_redraw_ = false;
+    if (observer_) {
+        observer_->after_draw(*this, frame_drawn_);
+    }
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+Outcome MultiSelectGame::apply(const Command& c) {
+    const Screen screen_now = state_.screen;
+    const bool on_board = screen_now == Screen::playing || screen_now == Screen::feedback;
+    switch (c.kind) {
+    case Command::Kind::close:
+        _finish_session("stopped");
+        return Outcome::quit;
+    case Command::Kind::open_guide:
+        if (screen_now != Screen::menu) {
+            return Outcome::ignored;
+        }
+        state_.screen = Screen::license;
+        return Outcome::applied;
+    case Command::Kind::back:
+        if (on_board) {
+            _finish_session("stopped");
+        } else if (screen_now != Screen::license) {
+            return Outcome::ignored;
+        }
+        _go_menu();
+        return Outcome::applied;
+    case Command::Kind::move_focus:
+        if (screen_now != Screen::playing || state_.cell_rects.empty()) {
+            return Outcome::ignored;
+        }
+        state_.keyboard_focus_index =
+            move_rect_focus(state_.cell_rects, state_.keyboard_focus_index, c.arrow);
+        return Outcome::applied;
+    case Command::Kind::press:
+        switch (screen_now) {
+        case Screen::menu:
+            _start_new_game();
+            return Outcome::applied;
+        case Screen::playing:
+            if (state_.cell_rects.empty()) {
+                return Outcome::ignored;
+            }
+            _handle_cell(state_.keyboard_focus_index);
+            return Outcome::applied;
+        case Screen::level_complete:
+            _go_next_level();
+            return Outcome::applied;
+        case Screen::game_complete:
+            _go_menu();
+            return Outcome::applied;
+        default:
+            return Outcome::ignored;
+        }
+    case Command::Kind::pointer:
+        if (screen_now == Screen::feedback) {
+            return Outcome::ignored;
+        }
+        _pointer_pressed(c.point);
+        return Outcome::applied;
+    case Command::Kind::scroll: {
+        if (screen_now != Screen::license) {
+            return Outcome::ignored;
+        }
+        // Toward the user the guide scrolls on; never above its top, with no end below.
+        const long long next = static_cast<long long>(state_.license_scroll_offset) - c.amount;
+        state_.license_scroll_offset =
+            static_cast<int>(std::clamp<long long>(next, 0, std::numeric_limits<int>::max()));
+        return Outcome::applied;
+    }
+    case Command::Kind::page_start:
+        if (screen_now != Screen::menu) {
+            return Outcome::ignored;
+        }
+        _reset_start_fields();
+        _start_new_game();
+        return Outcome::applied;
+    case Command::Kind::page_next:
+        if (screen_now != Screen::level_complete) {
+            return Outcome::ignored;
+        }
+        _go_next_level();
+        return Outcome::applied;
+    case Command::Kind::page_menu:
+        if (screen_now != Screen::level_complete && screen_now != Screen::game_complete &&
+            screen_now != Screen::license) {
+            return Outcome::ignored;
+        }
+        // A level left for the menu ends its session; a completed game's is written already.
+        _finish_session("stopped");
+        _reset_start_fields();
+        _go_menu();
+        return Outcome::applied;
+    }
+    return Outcome::ignored;
+}
+
+void MultiSelectGame::_pointer_pressed(Point pointer_pos) {
+    switch (state_.screen) {
+    case Screen::menu:
+        _start_new_game();
+        break;
+    case Screen::playing:
+        for (std::size_t i = 0; i < state_.cell_rects.size(); ++i) {
+            if (state_.cell_rects[i].contains(pointer_pos)) {
+                _handle_cell(static_cast<int>(i));
+                return;
+            }
+        }
+        break;
+    case Screen::level_complete:
+        _go_next_level();
+        break;
+    case Screen::game_complete:
+    case Screen::license:
+        _go_menu();
+        break;
+    case Screen::feedback:
+        break;
+    }
 }
 
 // ---- Game flow ------------------------------------------------------------------------------
 
 void MultiSelectGame::_handle_cell(int cell_index) {
-    if (state != GAME_STATES::PLAYING) {
+    if (state_.screen != Screen::playing) {
         return;
     }
     const std::optional<Answer> answer = level_manager.select_cell(cell_index);
@@ -504,35 +526,27 @@ void MultiSelectGame::_handle_cell(int cell_index) {
         _set_feedback("wrong", COLORS::ERROR);
         return;
     }
-    total_found += 1;
+    state_.total_found += 1;
     session_logger->increment("correct_actions");
-    session_logger->set_metric("score", total_found);
+    session_logger->set_metric("score", state_.total_found);
     if (*answer == Answer::trial_complete) {
         _set_feedback("trial_done", COLORS::SUCCESS);
-        pending_advance = true;
-        state = GAME_STATES::FEEDBACK;
+        state_.pending_advance = true;
+        state_.screen = Screen::feedback;
     } else {
         _set_feedback("correct", COLORS::SUCCESS);
     }
 }
 
 void MultiSelectGame::_set_feedback(std::string_view message_key, Color color) {
-    // The few feedback texts are fetched once; a press then copies into the text's storage.
-    auto known = std::find_if(feedback_texts_.begin(), feedback_texts_.end(),
-                              [&](const auto& entry) { return entry.first == message_key; });
-    if (known == feedback_texts_.end()) {
-        feedback_texts_.emplace_back(std::string(message_key),
-                                     language_manager.get_text(message_key));
-        known = std::prev(feedback_texts_.end());
-    }
-    feedback_text.assign(known->second);
-    feedback_color = color;
-    feedback_timer = feedback_duration();
+    state_.feedback_text = language_manager.get_text(message_key);
+    state_.feedback_color = color;
+    state_.feedback_timer = feedback_duration();
 }
 
 void MultiSelectGame::_advance_after_feedback() {
-    if (!pending_advance) {
-        state = GAME_STATES::PLAYING;
+    if (!state_.pending_advance) {
+        state_.screen = Screen::playing;
         return;
     }
     if (level_manager.next_trial()) {
@@ -540,24 +554,36 @@ void MultiSelectGame::_advance_after_feedback() {
         return;
     }
     const LevelInfo info = level_manager.get_level_info();
-    summary_lines = {"이번 단계에서 찾은 낱말 " + std::to_string(info.found) + " / " +
-                     std::to_string(info.targets)};
+    state_.summary_lines = {level_summary_line(info.found, info.targets)};
     if (level_manager.is_last_level()) {
-        state = GAME_STATES::GAME_COMPLETE;
+        state_.screen = Screen::game_complete;
         _finish_session("completed");
     } else {
-        state = GAME_STATES::LEVEL_COMPLETE;
+        state_.screen = Screen::level_complete;
     }
 }
 
 void MultiSelectGame::_start_new_game() {
-    total_found = 0;
+    state_.total_found = 0;
     start_level(0);
 }
 
 void MultiSelectGame::_go_next_level() {
     level_manager.next_level();
-    start_level(level_manager.current_level);
+    start_level(level_manager.current_level());
+}
+
+void MultiSelectGame::_go_menu() {
+    // Only the screen changes: a running countdown, the summary and the guide's scroll
+    // position stay as they are.
+    state_.screen = Screen::menu;
+}
+
+void MultiSelectGame::_reset_start_fields() {
+    state_.license_scroll_offset = 0;
+    state_.summary_lines.clear();
+    state_.feedback_text = {};
+    state_.feedback_timer = 0;
 }
 
 void MultiSelectGame::start_level(int level_index) {
@@ -569,169 +595,33 @@ void MultiSelectGame::start_level(int level_index) {
 void MultiSelectGame::_prepare_trial() {
     const Trial* trial = level_manager.get_current_trial();
     _layout(trial != nullptr ? static_cast<int>(trial->cells.size()) : 0);
-    keyboard_focus_index = 0;
-    pending_advance = false;
-    state = GAME_STATES::PLAYING;
+    state_.keyboard_focus_index = 0;
+    state_.pending_advance = false;
+    state_.screen = Screen::playing;
+}
+
+void MultiSelectGame::_layout(int cell_count) {
+    BoardLayout layout = compute_board_layout(settings_, cell_count, config.GRID_COLUMNS);
+    state_.prompt_rect = layout.prompt_rect;
+    state_.cell_rects = std::move(layout.cell_rects);
 }
 
 void MultiSelectGame::_ensure_session_started() {
-    if (!session_active) {
+    if (!state_.session_active) {
         session_logger->start(language_manager.get_current_language());
-        session_active = true;
+        state_.session_active = true;
     }
 }
 
 void MultiSelectGame::_finish_session(std::string_view status) {
-    if (session_active) {
+    if (state_.session_active) {
         session_logger->finish(status);
-        session_active = false;
+        state_.session_active = false;
     }
 }
 
-// ---- Board ----------------------------------------------------------------------------------
-
-void MultiSelectGame::_layout(int cell_count) {
-    BoardLayout layout = compute_board_layout(settings_, cell_count, config.GRID_COLUMNS);
-    prompt_rect = layout.prompt_rect;
-    cell_rects = std::move(layout.cell_rects);
-}
-
-void MultiSelectGame::_draw_board_header() {
-    BoardTexts& texts = board_texts_;
-    if (!texts.loaded) {
-        texts.level_word = language_manager.get_text("level");
-        texts.question_word = language_manager.get_text("question");
-        texts.centre = language_manager.get_text("find_all");
-        texts.loaded = true;
-    }
-    const LevelInfo info = level_manager.get_level_info();
-    texts.left.resize(2);
-    texts.left[0].assign(texts.level_word).append(" ");
-    append_number(texts.left[0], info.level);
-    texts.left[1].assign(texts.question_word).append(" ");
-    append_number(texts.left[1], info.question);
-    texts.left[1].append(" / ");
-    append_number(texts.left[1], info.total_questions);
-    texts.right->resize(1);
-    std::string& right = texts.right->front();
-    right.clear();
-    append_number(right, info.found);
-    right.append(" / ");
-    append_number(right, info.targets);
-    ui_renderer->draw_top_bar(texts.left, texts.centre, texts.right);
-}
-
-const std::string& MultiSelectGame::_current_prompt(const Trial& trial) {
-    PromptLines& cache = prompt_lines_;
-    if (!cache.valid || cache.step != trial.step || cache.digits != trial.digits ||
-        cache.grouping != trial.grouping) {
-        cache.text = trial.prompt();
-        cache.step = trial.step;
-        cache.digits = trial.digits;
-        cache.grouping = trial.grouping;
-        cache.font = nullptr; // the lines are wrapped again
-        cache.valid = true;
-    }
-    return cache.text;
-}
-
-void MultiSelectGame::_draw_prompt_text(const Trial& trial) {
-    const std::string& prompt = _current_prompt(trial);
-    if (web_platform_) {
-        _add_web_content_block(*prompt_rect, prompt,
-                               {{"fontSize", settings_.FONT_SIZE_MEDIUM},
-                                {"fontWeight", 800},
-                                {"color", COLORS::BLACK},
-                                {"paddingX", 18},
-                                {"paddingY", 8},
-                                {"lineHeight", 1.2}});
-        return;
-    }
-    UIFont& font = ui_renderer->font_medium;
-    PromptLines& cache = prompt_lines_;
-    if (cache.font != &font || cache.width != prompt_rect->w) {
-        cache.lines = wrap_text(prompt, font, prompt_rect->w);
-        cache.font = &font;
-        cache.width = prompt_rect->w;
-    }
-    draw_wrapped_lines(screen, cache.lines, font, COLORS::BLACK, *prompt_rect);
-}
-
-void MultiSelectGame::_draw_cell_label(const Rect& rect, const Cell& cell) {
-    const Color label = cell.found ? COLORS::DARK_GRAY : COLORS::BLACK;
-    if (web_platform_) {
-        _add_web_content_block(rect, cell.text,
-                               {{"fontSize", settings_.FONT_SIZE_MEDIUM},
-                                {"fontWeight", 800},
-                                {"color", label},
-                                {"paddingX", 8},
-                                {"paddingY", 6},
-                                {"lineHeight", 1.1}});
-    } else if (SDL_Surface* image = ui_renderer->font_medium.render(cell.text, label)) {
-        blit_text_image(image, screen, rect.centerx() - image->w / 2,
-                        rect.centery() - image->h / 2);
-    }
-}
-
-void MultiSelectGame::_draw_focus_ring() {
-    if (keyboard_focus_index >= 0 && keyboard_focus_index < static_cast<int>(cell_rects.size())) {
-        draw_rect_focus(screen, cell_rects[static_cast<std::size_t>(keyboard_focus_index)],
-                        COLORS::ACCENT);
-    }
-}
-
-void MultiSelectGame::_draw_board() {
-    const Trial* trial = level_manager.get_current_trial();
-    if (trial == nullptr || !prompt_rect) {
-        return;
-    }
-    _draw_board_header();
-    draw_panel(screen, *prompt_rect, COLORS::SOFT_BLUE, COLORS::PANEL_BORDER, PROMPT_RADIUS);
-    _draw_prompt_text(*trial);
-    const std::size_t count = std::min(cell_rects.size(), trial->cells.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const Cell& cell = trial->cells[i];
-        draw_panel(screen, cell_rects[i], cell.found ? COLORS::PANEL : COLORS::WHITE,
-                   cell.found ? COLORS::SUCCESS : COLORS::PANEL_BORDER, CELL_RADIUS,
-                   CELL_BORDER_WIDTH);
-        _draw_cell_label(cell_rects[i], cell);
-    }
-    _draw_focus_ring();
-}
-
-void MultiSelectGame::_add_web_content_block(
-    const Rect& rect, std::string_view text,
-    std::vector<std::pair<std::string, StyleValue>> style) {
-    if (!web_platform_ || text.empty()) {
-        return;
-    }
-    WebContentBlock block{rect.x, rect.y, rect.w, rect.h, std::string(text), {}};
-    for (auto& [key, value] : style) {
-        if (key == "color" || key == "bgColor" || key == "borderColor") {
-            value = _css_color(value);
-        }
-    }
-    block.style = std::move(style);
-    _web_content_blocks.push_back(std::move(block));
-}
-
-std::vector<WebContentBlock> MultiSelectGame::_build_web_content_blocks() const {
-    return _web_content_blocks;
-}
-
-StyleValue MultiSelectGame::_css_color(const StyleValue& value) {
-    auto hex = [](int r, int g, int b) {
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 0xff, g & 0xff, b & 0xff);
-        return std::string(text);
-    };
-    if (const Color* color = std::get_if<Color>(&value)) {
-        return hex(color->r, color->g, color->b);
-    }
-    if (const auto* parts = std::get_if<std::vector<int>>(&value); parts && parts->size() >= 3) {
-        return hex((*parts)[0], (*parts)[1], (*parts)[2]);
-    }
-    return value;
+void MultiSelectGame::stop_session() {
+    _finish_session("stopped");
 }
 
 } // namespace romika

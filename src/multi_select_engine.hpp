@@ -1,10 +1,14 @@
-// The engine of board games where the player presses cells in answer to a prompt: frame loop,
-// state machine, input handling, feedback countdown, session-log calls and the board itself.
+// The engine of board games where the player presses cells in answer to a prompt: the game's
+// state, the commands that change it, the frame loop and the board's layout.
 #pragma once
 
 #include "constants.hpp"
+#include "frame_batch.hpp"
+#include "frame_view.hpp"
+#include "keyboard_nav.hpp"
 #include "language.hpp"
 #include "levels.hpp"
+#include "page_host.hpp"
 #include "platform_utils.hpp"
 #include "shared_session_logger.hpp"
 #include "types.hpp"
@@ -12,20 +16,18 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
 
 namespace romika {
+
+class WebRenderer;
 
 // ---- Configuration --------------------------------------------------------------------------
 
@@ -44,6 +46,7 @@ struct EngineOptions {
     std::optional<std::filesystem::path> fallback_log_dir; // default: the per-user folder
     SessionClock* clock = nullptr;                         // default: the system clocks
     std::optional<FontLookup> fonts;                       // default: default_font_lookup()
+    PageHost* page = nullptr;                              // default: browser_page_host()
 };
 
 // ---- Frame clock ----------------------------------------------------------------------------
@@ -59,52 +62,6 @@ class FrameClock {
     std::uint64_t frames_ = 0;
 };
 
-// ---- Web content blocks ---------------------------------------------------------------------
-
-using StyleValue = std::variant<int, double, std::string, Color, std::vector<int>>;
-
-struct WebContentBlock {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    std::string text;
-    std::vector<std::pair<std::string, StyleValue>> style; // in the order given
-};
-
-// ---- Frame key ----------------------------------------------------------------------------
-
-// Everything a desktop frame's pixels depend on. A frame whose key equals the one last
-// presented, on a window surface nothing else has spoilt, is neither painted nor presented
-// again: a still screen then costs next to nothing. Fields a state does not draw stay at
-// their defaults.
-struct FrameKey {
-    std::string state;
-    const SDL_Surface* surface = nullptr;
-    int surface_w = 0;
-    int surface_h = 0;
-    const UIRenderer* renderer = nullptr;
-    // The board.
-    std::optional<Rect> prompt_rect;
-    std::vector<Rect> cell_rects;
-    int focus_index = 0;
-    std::array<int, 5> level_info{}; // level, question, total_questions, found, targets
-    int step = 0;
-    std::vector<std::string> digits;
-    std::vector<int> grouping;
-    std::vector<std::string> cell_texts;
-    std::vector<bool> cell_found;
-    bool feedback_shown = false;
-    std::string feedback_text;
-    Color feedback_color;
-    // The completion screens and the guide.
-    std::vector<std::string> summary_lines;
-    int total_found = 0;
-    int scroll_offset = 0;
-
-    friend bool operator==(const FrameKey&, const FrameKey&) = default;
-};
-
 // ---- Board layout ---------------------------------------------------------------------------
 
 struct BoardLayout {
@@ -115,17 +72,71 @@ struct BoardLayout {
 
 BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns);
 
+// ---- Commands -------------------------------------------------------------------------------
+
+// Everything that can change the game: input events and the page's action words become one
+// of these, and `MultiSelectGame::apply` does what each does in each screen.
+struct Command {
+    enum class Kind {
+        close,      // the window closed or the system asked the program to end
+        open_guide, // the I key
+        back,       // Escape
+        move_focus, // an arrow key: `arrow`
+        press,      // Space or Return
+        pointer,    // the primary mouse button or a finger, at `point`
+        scroll,     // the mouse wheel, by `amount` (positive away from the user)
+        page_start, // the page's action words "start", "next" and "menu"
+        page_next,
+        page_menu,
+    };
+    Kind kind = Kind::press;
+    Arrow arrow = Arrow::left;
+    Point point;
+    int amount = 0;
+};
+
+// The command an input event gives, if any: positions through `get_touch_pos` (with the page
+// for a web game, else none).
+std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* screen,
+                                          PageHost* page);
+
+// What a command did.
+enum class Outcome {
+    ignored, // not for this screen: nothing changed
+    applied,
+    quit, // the loop ends after this frame
+};
+
+// ---- State ----------------------------------------------------------------------------------
+
+// The game between frames, besides the level manager's trials and counts.
+struct GameState {
+    Screen screen = Screen::menu;
+    std::optional<Rect> prompt_rect; // set by the layout at every trial start
+    std::vector<Rect> cell_rects;    // the keys in cell order; empty before the first trial
+    int keyboard_focus_index = 0;    // the key with the focus ring
+    int feedback_timer = 0;          // frames left for the feedback box; 0: no box
+    std::string_view feedback_text;  // a catalogue text
+    Color feedback_color = COLORS::SUCCESS;
+    bool pending_advance = false; // a number was dialled in full: the countdown's end moves on
+    std::vector<std::string> summary_lines; // the level-complete screen's line
+    int license_scroll_offset = 0;          // the guide's scroll position, in lines
+    int total_found = 0;                    // correct presses in the game so far
+    bool session_active = false;            // a session has started and not finished
+};
+
 // ---- The engine -----------------------------------------------------------------------------
 
 class MultiSelectGame;
 
-// Installed from outside to run code around the game's own `update` and `draw` (the browser
-// overlay does). `own` runs the game's own step.
-class FrameWrapper {
+// Installed from outside to take part in every frame (the browser overlay does).
+class FrameObserver {
   public:
-    virtual ~FrameWrapper() = default;
-    virtual void update(MultiSelectGame& game, const std::function<void()>& own) = 0;
-    virtual void draw(MultiSelectGame& game, const std::function<void()>& own) = 0;
+    virtual ~FrameObserver() = default;
+    // Before the countdown of `update`.
+    virtual void before_update(MultiSelectGame& game) = 0;
+    // At the end of `draw`; `drawn` is false when the frame equalled the one on show.
+    virtual void after_draw(MultiSelectGame& game, bool drawn) = 0;
 };
 
 class MultiSelectGame {
@@ -137,26 +148,12 @@ class MultiSelectGame {
 
     const GameConfig config;
 
-    // Fields, in the order the constructor sets them.
-    SDL_Surface* screen = nullptr;
+    SDL_Surface* screen = nullptr; // the window's surface; replaced when the window is resized
     FrameClock clock;
     LanguageManager language_manager;
     LevelManager level_manager;
-    std::unique_ptr<UIRenderer> ui_renderer;
-    std::string state{GAME_STATES::MENU};
-    std::vector<Rect> cell_rects;
-    int keyboard_focus_index = 0;
-    int feedback_timer = 0;
-    std::string feedback_text;
-    Color feedback_color = COLORS::SUCCESS;
-    bool pending_advance = false;
-    std::vector<std::string> summary_lines;
-    int license_scroll_offset = 0;
-    int total_found = 0;
+    std::unique_ptr<UIRenderer> ui_renderer; // the web renderer in the web flavour
     std::unique_ptr<SessionLogger> session_logger;
-    bool session_active = false;
-    std::vector<WebContentBlock> _web_content_blocks;
-    std::optional<Rect> prompt_rect;
 
     // The frame.
     void run();
@@ -164,10 +161,45 @@ class MultiSelectGame {
     void update();
     void draw();
 
-    // Game flow.
+    // Does what `command` does in the current screen.
+    Outcome apply(const Command& command);
+    // Starts a session if none runs, then the level, then its first trial.
     void start_level(int level_index);
+    // Writes a running session as "stopped"; the entry points' clean-up.
+    void stop_session();
+
+    const GameState& state() const { return state_; }
+    std::string_view state_word() const { return romika::state_word(state_.screen); }
+    bool is_web_platform() const { return web_platform_; }
+    const Settings& settings() const { return settings_; }
+    int feedback_duration() const; // 72 frames on the desktop, 30 on the web
+    SDL_Window* window() const { return window_; }
+    PageHost* page() const { return page_; }
+    // The web renderer in the web flavour, else null.
+    const WebRenderer* web_renderer() const { return web_renderer_; }
+
+    void set_frame_observer(std::unique_ptr<FrameObserver> observer);
+    FrameObserver* frame_observer() const { return observer_.get(); }
+
+    // The next `draw` paints and presents even if nothing it shows has changed: for window
+    // events that spoil the shown frame.
+    void request_redraw() { needs_redraw_ = true; }
+    // Whether the last draw() painted a frame, rather than finding it already shown.
+    bool last_frame_drawn() const { return frame_drawn_; }
+    // Frames handed to the window so far.
+    std::uint64_t presented_frames() const { return presented_frames_; }
+    // What the frame last drawn shows.
+    const FrameView& shown_view() const { return shown_view_; }
+
+    // Shuts the media layer down once; later calls do nothing.
+    static void shutdown_media();
+
+  private:
+    // Game flow.
     void _start_new_game();
     void _go_next_level();
+    void _go_menu();
+    void _reset_start_fields();
     void _prepare_trial();
     void _set_feedback(std::string_view message_key, Color color);
     void _handle_cell(int cell_index);
@@ -175,93 +207,29 @@ class MultiSelectGame {
     void _pointer_pressed(Point pointer_pos);
     void _ensure_session_started();
     void _finish_session(std::string_view status);
-
-    // The board.
     void _layout(int cell_count);
-    void _draw_board();
-    void _add_web_content_block(const Rect& rect, std::string_view text,
-                                std::vector<std::pair<std::string, StyleValue>> style = {});
-    std::vector<WebContentBlock> _build_web_content_blocks() const;
-    static StyleValue _css_color(const StyleValue& value);
 
-    // Platform.
-    bool is_web_platform() const { return web_platform_; }
-    const Settings& settings() const { return settings_; }
-    int feedback_duration() const; // 72 frames on the desktop, 30 on the web
-    SDL_Window* window() const { return window_; }
-    void set_frame_wrapper(std::unique_ptr<FrameWrapper> wrapper);
-    FrameWrapper* frame_wrapper() const { return frame_wrapper_.get(); }
-    // Hands the drawn frame to the window; unset, SDL_UpdateWindowSurface. The web build sets
-    // it to leave out frames whose pixels did not change.
-    std::function<void(SDL_Window* window, SDL_Surface* screen)> present_frame;
-
-    // Frame skipping (desktop flavour only; the web flavour paints and presents every frame).
-    // The next `draw` paints and presents even if nothing it knows of has changed; for code
-    // that paints on `screen` itself, and for window events that spoil the shown frame.
-    void request_redraw() { needs_redraw_ = true; }
-    // Whether the last draw() painted a frame, rather than finding it already shown.
-    bool last_frame_drawn() const { return frame_drawn_; }
-    // Frames handed to the window so far.
-    std::uint64_t presented_frames() const { return presented_frames_; }
-    // The key of the frame as it would be drawn now (see FrameKey).
-    void _get_frame_key(FrameKey& key) const;
-
-    // Shuts the media layer down once; later calls do nothing.
-    static void shutdown_media();
-
-  protected:
-    void _update_own();
-    void _draw_own();
-    void _handle_event(const SDL_Event& event);
+    // The frame.
     void _refresh_screen();
+    void _build_view(FrameView& view) const;
 
-  private:
+    GameState state_;
     Settings settings_;
     bool web_platform_ = IS_WEB_PLATFORM;
+    PageHost* page_ = nullptr; // null on the desktop
     SDL_Window* window_ = nullptr;
-    std::unique_ptr<FrameWrapper> frame_wrapper_;
+    WebRenderer* web_renderer_ = nullptr;
+    std::unique_ptr<FrameObserver> observer_;
+
+    FrameBatch batch_;
+    FrameView view_;       // the frame being drawn; kept to reuse its storage
+    FrameView shown_view_; // the frame on show
+    const SDL_Surface* shown_surface_ = nullptr;
+    int shown_w_ = 0;
+    int shown_h_ = 0;
     bool needs_redraw_ = true;
     bool frame_drawn_ = false;
     std::uint64_t presented_frames_ = 0;
-    FrameKey frame_key_;       // scratch for the frame being drawn; kept to reuse its storage
-    FrameKey shown_frame_key_; // the frame last presented
-
-    // Drawing without allocating: texts rebuilt in place, the prompt wrapped again only when
-    // the dialling changes.
-    struct BoardTexts {
-        bool loaded = false;
-        std::string level_word;
-        std::string question_word;
-        std::vector<std::string> left = std::vector<std::string>(2);
-        std::optional<std::string> centre;
-        std::optional<std::vector<std::string>> right = std::vector<std::string>(1);
-    };
-    struct PromptLines {
-        bool valid = false;
-        int step = 0;
-        std::vector<std::string> digits;
-        std::vector<int> grouping;
-        const UIFont* font = nullptr;
-        int width = 0;
-        std::string text;
-        std::vector<std::string> lines;
-    };
-    BoardTexts board_texts_;
-    PromptLines prompt_lines_;
-    std::vector<std::string> game_complete_lines_;
-    std::vector<std::pair<std::string, std::string>> feedback_texts_; // key, text
-
-    void _draw_board_header();
-    const std::string& _current_prompt(const Trial& trial);
-    void _draw_prompt_text(const Trial& trial);
-    void _draw_cell_label(const Rect& rect, const Cell& cell);
-    void _draw_focus_ring();
 };
-
-// Set by the signal handlers (SIGINT, SIGTERM, SIGHUP); the next `handle_events` then acts as
-// on a window close.
-void install_quit_signal_handlers();
-bool quit_requested();
-void clear_quit_request();
 
 } // namespace romika

@@ -1,7 +1,9 @@
 #include "platform_utils.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,192 +14,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
-#if defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#else
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
 #endif
-
-#if defined(__EMSCRIPTEN__)
-
-// ---- The browser's page host ----------------------------------------------------------------
-// Each function looks the page's objects up afresh and swallows every failure in JavaScript:
-// a missing, late, replaced or broken page must never throw into the game.
-
-// JavaScript below: kept out of the formatter, which would split its === operators.
-// clang-format off
-EM_JS(int, romika_js_has_bridge, (), {
-    try {
-        var ui = window["__veltoGameUi"];
-        return ui !== undefined && ui !== null ? 1 : 0;
-    } catch (e) {
-        return 0;
-    }
-});
-
-// The JSON text is pure ASCII, so its bytes are its characters.
-EM_JS(int, romika_js_set_state, (const char* text), {
-    try {
-        var ui = window["__veltoGameUi"];
-        if (ui === undefined || ui === null) {
-            return 0;
-        }
-        ui["setState"](UTF8ToString(text));
-        return 1;
-    } catch (e) {
-        return 0;
-    }
-});
-
-EM_JS(int, romika_js_focus_canvas, (), {
-    try {
-        var ui = window["__veltoGameUi"];
-        if (ui === undefined || ui === null) {
-            return 0;
-        }
-        ui["focusCanvas"]();
-        return 1;
-    } catch (e) {
-        return 0;
-    }
-});
-
-// What consumeAction returned: -1 missing or failed, 0 undefined, 1 null, 2 a boolean and
-// 3 a number (both in *number), 4 text (any other value as its String() text), kept for
-// romika_js_take_action_text.
-EM_JS(int, romika_js_consume_action, (double* number), {
-    var value;
-    try {
-        var ui = window["__veltoGameUi"];
-        if (ui === undefined || ui === null) {
-            return -1;
-        }
-        value = ui["consumeAction"]();
-    } catch (e) {
-        return -1;
-    }
-    try {
-        if (value === undefined) {
-            return 0;
-        }
-        if (value === null) {
-            return 1;
-        }
-        if (typeof value == "boolean") {
-            HEAPF64[number >> 3] = value ? 1 : 0;
-            return 2;
-        }
-        if (typeof value == "number") {
-            HEAPF64[number >> 3] = value;
-            return 3;
-        }
-        Module["romikaActionText"] = typeof value == "string" ? value : String(value);
-        return 4;
-    } catch (e) {
-        return -1; // an object whose text form throws
-    }
-});
-
-EM_JS(int, romika_js_action_text_length, (),
-      { return lengthBytesUTF8(Module["romikaActionText"] || ""); });
-
-EM_JS(void, romika_js_take_action_text, (char* buffer, int size), {
-    stringToUTF8(Module["romikaActionText"] || "", buffer, size);
-    Module["romikaActionText"] = "";
-});
-
-// Bit i of the result is set when field i is a finite number (written to out[i]); -1 when
-// the page has no metrics object or it cannot be reached.
-EM_JS(int, romika_js_canvas_metrics, (double* out), {
-    var metrics;
-    try {
-        metrics = window["__veltoCanvasMetrics"];
-    } catch (e) {
-        return -1;
-    }
-    if (metrics === undefined || metrics === null) {
-        return -1;
-    }
-    var names = [
-        "left", "top", "width", "height", "clientX", "clientY", "viewportWidth", "viewportHeight"
-    ];
-    var mask = 0;
-    for (var i = 0; i < names.length; i++) {
-        try {
-            var value = metrics[names[i]];
-            if (typeof value == "number" && isFinite(value)) {
-                HEAPF64[(out >> 3) + i] = value;
-                mask |= 1 << i;
-            }
-        } catch (e) {
-            // a getter that throws: the field is absent
-        }
-    }
-    return mask;
-});
-// clang-format on
-
-namespace romika {
-namespace {
-
-class BrowserPageHost final : public PageHost {
-  public:
-    std::optional<CanvasMetrics> canvas_metrics() override {
-        double values[8] = {};
-        const int mask = romika_js_canvas_metrics(values);
-        if (mask < 0) {
-            return std::nullopt;
-        }
-        const auto field = [&](int i) {
-            return (mask & (1 << i)) != 0 ? std::optional<double>(values[i]) : std::nullopt;
-        };
-        CanvasMetrics metrics;
-        metrics.left = field(0);
-        metrics.top = field(1);
-        metrics.width = field(2);
-        metrics.height = field(3);
-        metrics.clientX = field(4);
-        metrics.clientY = field(5);
-        metrics.viewportWidth = field(6);
-        metrics.viewportHeight = field(7);
-        return metrics;
-    }
-
-    bool has_bridge() override { return romika_js_has_bridge() != 0; }
-
-    bool set_state(const std::string& json_text) override {
-        return romika_js_set_state(json_text.c_str()) != 0;
-    }
-
-    std::optional<PageValue> consume_action() override {
-        double number = 0;
-        switch (romika_js_consume_action(&number)) {
-        case 0:
-            return PageValue{JsUndefined{}};
-        case 1:
-            return PageValue{JsNull{}};
-        case 2:
-            return PageValue{number != 0};
-        case 3:
-            return PageValue{number};
-        case 4: {
-            const int length = romika_js_action_text_length();
-            std::vector<char> buffer(static_cast<std::size_t>(std::max(0, length)) + 1, '\0');
-            romika_js_take_action_text(buffer.data(), static_cast<int>(buffer.size()));
-            return PageValue{std::string(buffer.data(), buffer.size() - 1)};
-        }
-        default:
-            return std::nullopt;
-        }
-    }
-
-    bool focus_canvas() override { return romika_js_focus_canvas() != 0; }
-};
-
-} // namespace
-} // namespace romika
-
-#endif // __EMSCRIPTEN__
 
 namespace romika {
 
@@ -508,34 +327,64 @@ UIFont load_ui_font(int size) {
     return load_ui_font(size, default_font_lookup());
 }
 
-// ---- The hosting page -----------------------------------------------------------------------
+// ---- Display --------------------------------------------------------------------------------
+
+ScreenSize get_optimal_screen_size() {
+    if constexpr (IS_WEB_PLATFORM) {
+        return {};
+    } else {
+        // SDL is left initialised on purpose: the game's constructor initialises it again and
+        // shuts it down at the end of the run.
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return {};
+        }
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+            return {};
+        }
+        return screen_size_for_desktop(mode.w, mode.h);
+    }
+}
+
+const Settings& get_settings() {
+    static const Settings settings = [] {
+        const ScreenSize size = get_optimal_screen_size();
+        return Settings::for_screen(size.width, size.height);
+    }();
+    return settings;
+}
+
+// ---- Quit signals ---------------------------------------------------------------------------
 
 namespace {
 
-std::shared_ptr<PageHost>& installed_page_host() {
-    static std::shared_ptr<PageHost> host;
-    return host;
-}
+std::atomic<bool> g_quit_requested{false};
 
-// The host used when none is installed.
-PageHost& default_page_host() {
-#if defined(__EMSCRIPTEN__)
-    static BrowserPageHost host;
-#else
-    static NullPageHost host;
-#endif
-    return host;
+extern "C" void on_quit_signal(int) {
+    g_quit_requested.store(true);
 }
 
 } // namespace
 
-PageHost& page_host() {
-    const std::shared_ptr<PageHost>& installed = installed_page_host();
-    return installed ? *installed : default_page_host();
+void install_quit_signal_handlers() {
+#if defined(SIGHUP)
+    // Logout and shutdown (SIGHUP, SIGTERM) and Ctrl+C end the game as a window close does.
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(sig, &action, nullptr);
+    }
+#endif
 }
 
-void set_page_host(std::shared_ptr<PageHost> host) {
-    installed_page_host() = std::move(host);
+bool quit_requested() {
+    return g_quit_requested.load();
+}
+
+void clear_quit_request() {
+    g_quit_requested.store(false);
 }
 
 // ---- Pointer mapping ------------------------------------------------------------------------
@@ -550,9 +399,11 @@ std::optional<double> usable(const std::optional<double>& field) {
     return std::nullopt;
 }
 
-// rx of 0..1 (NaN already clamped away) times the current size: never outside 0..size.
+// A fraction of the surface's current size, clamped into 0..1 first (NaN counts as 0): never
+// outside 0..size.
 int scale_to(double fraction, int size) {
-    return static_cast<int>(_clamp(fraction, 0.0, 1.0) * std::max(0, size));
+    const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    return static_cast<int>(clamped * std::max(0, size));
 }
 
 std::optional<Point> map_client(const CanvasMetrics& metrics, SDL_Surface* screen, double client_x,
@@ -581,30 +432,23 @@ bool has_normalized_position(const SDL_Event& event) {
 
 } // namespace
 
-double _clamp(double value, double minimum, double maximum) {
-    if (std::isnan(value)) {
-        return minimum;
-    }
-    return std::max(minimum, std::min(maximum, value));
-}
-
-std::optional<CanvasMetrics> _get_web_canvas_metrics(bool web_platform) {
-    if (!web_platform) {
+std::optional<CanvasMetrics> _get_web_canvas_metrics(PageHost* page) {
+    if (page == nullptr) {
         return std::nullopt;
     }
-    return page_host().canvas_metrics();
+    return page->canvas_metrics();
 }
 
 std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
-                                               double client_y, bool web_platform) {
-    const std::optional<CanvasMetrics> metrics = _get_web_canvas_metrics(web_platform);
+                                               double client_y, PageHost* page) {
+    const std::optional<CanvasMetrics> metrics = _get_web_canvas_metrics(page);
     if (!metrics) {
         return std::nullopt;
     }
     return map_client(*metrics, screen, client_x, client_y);
 }
 
-std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen, bool web_platform) {
+std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen, PageHost* page) {
     if (has_position(event)) {
         if (event.type == SDL_MOUSEMOTION) {
             return Point{event.motion.x, event.motion.y};
@@ -617,7 +461,7 @@ std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen, 
     const double x = event.tfinger.x;
     const double y = event.tfinger.y;
     // One reading of the page's metrics serves every attempt for this event.
-    if (const std::optional<CanvasMetrics> metrics = _get_web_canvas_metrics(web_platform)) {
+    if (const std::optional<CanvasMetrics> metrics = _get_web_canvas_metrics(page)) {
         const auto client_x = usable(metrics->clientX);
         const auto client_y = usable(metrics->clientY);
         if (client_x && client_y) {

@@ -1,20 +1,20 @@
-// Platform layer: telling systems apart, start-up adjustments, packaged resources, the UI font
-// chain, and turning pointer events into screen positions (browser canvas included).
+// Platform layer: telling systems apart, start-up adjustments, the display probe, quit
+// signals, packaged resources, the UI font chain, and turning pointer events into screen
+// positions (browser canvas included).
 #pragma once
 
 #include "constants.hpp"
+#include "page_host.hpp"
 #include "ui_font.hpp"
 
 #include <SDL.h>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 namespace romika {
 
@@ -28,6 +28,22 @@ bool is_linux();
 
 // Windows: DPI awareness. Linux desktop: SDL_AUDIODRIVER defaults to "pulseaudio".
 void setup_media_environment();
+
+// ---- Display --------------------------------------------------------------------------------
+
+// Probes the desktop (initialising SDL video if needed); 1440x900 on the web or on any failure.
+ScreenSize get_optimal_screen_size();
+
+// The run's settings, computed on first use. The entry points call it before anything else.
+const Settings& get_settings();
+
+// ---- Quit signals ---------------------------------------------------------------------------
+
+// SIGINT, SIGTERM and SIGHUP set a flag; the game's next `handle_events` then acts as on a
+// window close.
+void install_quit_signal_handlers();
+bool quit_requested();
+void clear_quit_request();
 
 // ---- Resources ------------------------------------------------------------------------------
 
@@ -73,61 +89,17 @@ std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& fam
 UIFont load_ui_font(int size, const FontLookup& lookup);
 UIFont load_ui_font(int size);
 
-// ---- The hosting page (web build) -----------------------------------------------------------
-
-// What the page's canvas metrics object holds. A field that is missing, or is not a finite
-// number, is absent.
-struct CanvasMetrics {
-    std::optional<double> left, top, width, height;
-    std::optional<double> clientX, clientY;
-    std::optional<double> viewportWidth, viewportHeight;
-};
-
-// A value returned by a page function, as far as the game cares to tell them apart.
-struct JsUndefined {};
-struct JsNull {};
-using PageValue = std::variant<JsUndefined, JsNull, bool, double, std::string>;
-
-// The game's only way to the page: the three functions of the page bridge and the canvas
-// metrics. Every call looks the page objects up afresh; no call may throw.
-class PageHost {
-  public:
-    virtual ~PageHost() = default;
-    virtual std::optional<CanvasMetrics> canvas_metrics() = 0;
-    virtual bool has_bridge() = 0;
-    // Each returns false when the bridge or the function is missing or the call failed.
-    virtual bool set_state(const std::string& json_text) = 0;
-    virtual std::optional<PageValue> consume_action() = 0; // absent: missing or failed
-    virtual bool focus_canvas() = 0;
-};
-
-// No page at all: no metrics, no bridge; every call reports failure. The desktop's host.
-class NullPageHost : public PageHost {
-  public:
-    std::optional<CanvasMetrics> canvas_metrics() override { return std::nullopt; }
-    bool has_bridge() override { return false; }
-    bool set_state(const std::string&) override { return false; }
-    std::optional<PageValue> consume_action() override { return std::nullopt; }
-    bool focus_canvas() override { return false; }
-};
-
-// The page host in use: the browser's in the web build, one with no page on the desktop.
-PageHost& page_host();
-// Replaces the page host (tests install a double). Passing null restores the default.
-void set_page_host(std::shared_ptr<PageHost> host);
-
 // ---- Pointer mapping ------------------------------------------------------------------------
 
-double _clamp(double value, double minimum, double maximum);
-std::optional<CanvasMetrics> _get_web_canvas_metrics(bool web_platform = IS_WEB_PLATFORM);
+// The page's canvas metrics; absent without a page (the desktop passes none).
+std::optional<CanvasMetrics> _get_web_canvas_metrics(PageHost* page);
 // Clamped into the canvas, scaled to the surface's current size. Absent without metrics or
 // without a usable canvas box.
 std::optional<Point> _map_web_client_to_screen(SDL_Surface* screen, double client_x,
-                                               double client_y,
-                                               bool web_platform = IS_WEB_PLATFORM);
+                                               double client_y, PageHost* page);
 // Mouse presses keep their own position; touches are mapped (through the page's canvas
-// metrics on the web). Absent for events with no position at all.
+// metrics when there is a page). Absent for events with no position at all.
 std::optional<Point> get_touch_pos(const SDL_Event& event, SDL_Surface* screen,
-                                   bool web_platform = IS_WEB_PLATFORM);
+                                   PageHost* page = nullptr);
 
 } // namespace romika

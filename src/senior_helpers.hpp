@@ -2,10 +2,9 @@
 // wrapping to a width in pixels, wrapped text centred in a rectangle, and grid rectangles.
 #pragma once
 
+#include "shapes.hpp"
 #include "types.hpp"
 #include "ui_font.hpp"
-
-#include <SDL.h>
 
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@
 
 namespace romika {
 
-void draw_panel(SDL_Surface* screen, const Rect& rect, Color fill_color, Color border_color,
+void draw_panel(DrawTarget& target, const Rect& rect, Color fill_color, Color border_color,
                 int radius = 20, int border_width = 2);
 
 // Lines end at every line feed and where the next word would exceed `max_width`; words are
@@ -25,12 +24,12 @@ std::vector<std::string> wrap_text(std::string_view text, const FontMetrics& fon
 int wrapped_text_top(const Rect& rect, int line_count, int line_spacing, int line_gap);
 
 // Nothing is clipped: long lines spill over both sides, a tall block runs past the bottom.
-void draw_wrapped_text(SDL_Surface* screen, std::string_view text, TextFont& font, Color color,
+void draw_wrapped_text(DrawTarget& target, std::string_view text, TextFont& font, Color color,
                        const Rect& rect, int line_gap = 8, std::string_view align = "center");
 
 // The drawing half of `draw_wrapped_text`, for lines already wrapped to the width of `rect`
 // (a caller that draws the same text again and again keeps them).
-void draw_wrapped_lines(SDL_Surface* screen, const std::vector<std::string>& lines, TextFont& font,
+void draw_wrapped_lines(DrawTarget& target, const std::vector<std::string>& lines, TextFont& font,
                         Color color, const Rect& rect, int line_gap = 8,
                         std::string_view align = "center");
 

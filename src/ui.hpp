@@ -1,18 +1,18 @@
-// The fixed screens: menu, header bar, feedback box, level-complete, game-complete and guide.
+// The screen renderer: the menu, the keypad board with its header bar, the feedback box, the
+// level-complete, game-complete and guide screens. It owns the game's three fonts and draws
+// each frame from a FrameView onto the target it is given.
 #pragma once
 
 #include "constants.hpp"
+#include "frame_view.hpp"
 #include "language.hpp"
 #include "platform_utils.hpp"
+#include "shapes.hpp"
 #include "ui_font.hpp"
 
-#include <SDL.h>
-
-#include <deque>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace romika {
@@ -20,24 +20,29 @@ namespace romika {
 class UIRenderer {
   public:
     // Loads the three fonts, large, medium, small, through the platform's font chain.
-    UIRenderer(SDL_Surface* screen, const LanguageManager& lang, const Settings& settings,
+    UIRenderer(const LanguageManager& lang, const Settings& settings,
                const FontLookup& fonts = default_font_lookup());
-    // Takes over the fonts of `other`; the web overlay builds its capturing renderer this way.
-    UIRenderer(UIRenderer&& other) noexcept = default;
     virtual ~UIRenderer() = default;
+    UIRenderer(const UIRenderer&) = delete;
+    UIRenderer& operator=(const UIRenderer&) = delete;
 
-    virtual void draw_menu();
-    virtual void
-    draw_top_bar(const std::vector<std::string>& left_lines,
-                 const std::optional<std::string>& center_line = std::nullopt,
-                 const std::optional<std::vector<std::string>>& right_lines = std::nullopt);
-    virtual void draw_feedback(const std::string& text, Color color);
-    virtual void draw_level_complete(const std::vector<std::string>& summary_lines,
+    // A whole frame: the background, then what `view.screen` shows.
+    virtual void draw_frame(DrawTarget& target, const FrameView& view);
+
+    virtual void draw_menu(DrawTarget& target);
+    // An empty centre line or right column is not drawn.
+    virtual void draw_top_bar(DrawTarget& target, std::span<const std::string> left_lines,
+                              std::string_view center_line = {},
+                              std::span<const std::string> right_lines = {});
+    virtual void draw_feedback(DrawTarget& target, std::string_view text, Color color);
+    virtual void draw_level_complete(DrawTarget& target, std::span<const std::string> summary_lines,
                                      bool is_last_level);
-    virtual void draw_game_complete(const std::vector<std::string>& summary_lines);
-    virtual void draw_license(int scroll_offset = 0);
+    virtual void draw_game_complete(DrawTarget& target, std::span<const std::string> summary_lines);
+    virtual void draw_license(DrawTarget& target, int scroll_offset = 0);
+    // The keypad board: header bar, prompt panel and text, the keys with their labels and the
+    // focus ring; the feedback box is drawn over it by `draw_frame`.
+    void draw_board(DrawTarget& target, const FrameView& view);
 
-    SDL_Surface* screen;
     const LanguageManager* lang;
     Settings settings;
     UIFont font_large;
@@ -45,31 +50,32 @@ class UIRenderer {
     UIFont font_small;
 
   protected:
-    // Renders `text` and places it by one of the three anchors.
-    void blit_centered(UIFont& font, std::string_view text, Color color, Point centre);
-    void blit_top_left(UIFont& font, std::string_view text, Color color, Point corner);
-    void blit_top_right(UIFont& font, std::string_view text, Color color, Point corner);
-    void draw_completion(int veil_alpha, std::string_view title, int title_y,
-                         const std::vector<std::string>& lines, int first_line_y,
-                         std::string_view bottom, int bottom_y);
-    // The catalogue's text for `key`, fetched once: the catalogue never changes while the
-    // game runs, and a screen drawn 60 times a second should not copy its texts every time.
-    const std::string& text(std::string_view key);
-    const std::string& title();
-    const std::string& subtitle();
-    const std::string& license_text();
+    // The board's texts, painted here and handed to the page by the web renderer.
+    virtual void draw_prompt_text(DrawTarget& target, const Rect& rect, std::string_view prompt);
+    virtual void draw_cell_label(DrawTarget& target, const Rect& rect, std::string_view label);
 
   private:
-    struct Texts {
-        const LanguageManager* of = nullptr; // the catalogue these came from
-        std::string title;
-        std::string subtitle;
-        std::string license;
-        std::deque<std::pair<std::string, std::string>> keyed; // stays put as it grows
-    };
-    Texts& texts();
+    // Renders `text` and places it by one of the three anchors.
+    void text_centered(DrawTarget& target, UIFont& font, std::string_view text, Color color,
+                       Point centre);
+    void text_top_left(DrawTarget& target, UIFont& font, std::string_view text, Color color,
+                       Point corner);
+    void text_top_right(DrawTarget& target, UIFont& font, std::string_view text, Color color,
+                        Point corner);
+    void draw_completion(DrawTarget& target, int veil_alpha, std::string_view title, int title_y,
+                         std::span<const std::string> lines, int first_line_y,
+                         std::string_view bottom, int bottom_y);
 
-    Texts texts_;
+    // Kept between frames, so that drawing a board allocates nothing: the header's lines,
+    // rebuilt in place, and the prompt's lines, wrapped again only when it changes.
+    std::vector<std::string> header_left_ = std::vector<std::string>(2);
+    std::vector<std::string> header_right_ = std::vector<std::string>(1);
+    struct WrappedPrompt {
+        std::string text;
+        int width = -1;
+        std::vector<std::string> lines;
+    };
+    WrappedPrompt prompt_lines_;
 };
 
 } // namespace romika

@@ -2,8 +2,9 @@
 // pixels of the plain way, to the last byte.
 #include "draw_support.hpp"
 #include "font_support.hpp"
-#include "raster.hpp"
+#include "frame_batch.hpp"
 #include "senior_helpers.hpp"
+#include "shapes.hpp"
 #include "ui_font.hpp"
 
 #include <gtest/gtest.h>
@@ -62,21 +63,26 @@ class FrameBatchTest : public test::TtfTest {
     }
 
     // `draw` painted at once and inside a batch, from the same starting picture.
-    void expect_batch_matches(const char* name, const std::function<void(SDL_Surface*)>& draw,
+    void expect_batch_matches(const char* name, const std::function<void(DrawTarget&)>& draw,
                               Uint32 format = SDL_PIXELFORMAT_XRGB8888) {
         SurfacePtr plain = make_surface(160, 120, format, {7, 8, 9});
         SurfacePtr batched = make_surface(160, 120, format, {7, 8, 9});
-        draw(plain.get());
-        {
-            FrameBatch batch(batched.get());
-            EXPECT_EQ(batch.is_open(), SDL_BYTESPERPIXEL(format) == 4) << name;
-            draw(batched.get());
+        SurfaceTarget at_once(plain.get());
+        draw(at_once);
+        if (batch.begin(batched.get())) {
+            draw(batch);
+            batch.paint();
+        } else {
+            EXPECT_NE(SDL_BYTESPERPIXEL(format), 4) << name;
+            SurfaceTarget fallback(batched.get());
+            draw(fallback);
         }
         EXPECT_TRUE(bytes_of(plain.get()) == bytes_of(batched.get()))
             << name << ": first difference " << first_difference(plain.get(), batched.get());
     }
 
     std::unique_ptr<UIFont> font;
+    FrameBatch batch; // kept from scene to scene, as the game keeps its own
 };
 
 constexpr Color BG{248, 249, 252};
@@ -87,56 +93,56 @@ constexpr Color ACCENT{250, 191, 96};
 
 TEST_F(FrameBatchTest, paints_the_same_bytes_as_drawing_call_by_call) {
     test::BoxFont boxes;
-    const std::vector<std::pair<const char*, std::function<void(SDL_Surface*)>>> scenes = {
+    const std::vector<std::pair<const char*, std::function<void(DrawTarget&)>>> scenes = {
         {"a board: panels over the background, labels, a ring",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              draw_panel(s, {4, 4, 152, 30}, WHITE, BORDER, 18, 2);
              for (int i = 0; i < 3; ++i) {
                  const Rect cell{4 + i * 52, 44, 48, 40};
                  draw_panel(s, cell, WHITE, BORDER, 14, 3);
-                 blit_text_image(font->render(std::to_string(i), INK), s, cell.x + 14, cell.y);
+                 draw_text_image(s, font->render(std::to_string(i), INK), cell.x + 14, cell.y);
              }
              draw_rounded_outline(s, {0, 40, 58, 48}, ACCENT, 18, 4);
          }},
         {"a box over the cells it overlaps",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              draw_panel(s, {10, 10, 60, 60}, WHITE, BORDER, 14, 3);
              draw_panel(s, {40, 40, 100, 60}, WHITE, {215, 95, 95}, 14, 3);
-             blit_text_image(font->render("다시", {215, 95, 95}), s, 50, 50);
+             draw_text_image(s, font->render("다시", {215, 95, 95}), 50, 50);
          }},
         {"texts overlapping each other and the edges",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              int y = -20;
              for (const char* line : {"로미카", "알려 준 번호", "차례로 눌러", "보세요."}) {
-                 blit_text_image(font->render(line, INK), s, -15 + y, y);
+                 draw_text_image(s, font->render(line, INK), -15 + y, y);
                  y += 24;
              }
-             blit_text_image(font->render("끝까지 넘치는 줄", INK), s, 100, 100);
+             draw_text_image(s, font->render("끝까지 넘치는 줄", INK), 100, 100);
          }},
         {"veils: over a fill, over shapes, wider than the surface",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              blend_white_veil(s, 1440, 900, 215);
-             blit_text_image(font->render("단계를 마쳤습니다.", {73, 171, 112}), s, 0, 40);
+             draw_text_image(s, font->render("단계를 마쳤습니다.", {73, 171, 112}), 0, 40);
              draw_panel(s, {20, 70, 60, 30}, WHITE, BORDER, 10, 2);
              blend_white_veil(s, 100, 90, 128);
          }},
         {"shapes clipped by a changing clip rectangle",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              const SDL_Rect clip{30, 20, 70, 60};
-             SDL_SetClipRect(s, &clip);
+             SDL_SetClipRect(s.surface(), &clip);
              fill_surface(s, WHITE);
              draw_panel(s, {0, 0, 120, 90}, {200, 210, 220}, BORDER, 40, 5);
-             blit_text_image(font->render("잘림", INK), s, 20, 30);
-             SDL_SetClipRect(s, nullptr);
+             draw_text_image(s, font->render("잘림", INK), 20, 30);
+             SDL_SetClipRect(s.surface(), nullptr);
              fill_rounded_rect(s, {-10, 90, 200, 60}, ACCENT, 25);
          }},
         {"rounded shapes of every odd size",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              const Rect rects[] = {{5, 4, 30, 20}, {3, 3, 21, 15},   {2, 2, 7, 7},    {1, 1, 1, 9},
                                    {4, 6, 33, 2},  {-6, -4, 20, 16}, {90, 60, 25, 25}};
@@ -149,30 +155,30 @@ TEST_F(FrameBatchTest, paints_the_same_bytes_as_drawing_call_by_call) {
              }
          }},
         {"rows repeated from a row buffer: cells with labels, a panel over a label",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              for (int i = 0; i < 4; ++i) {
                  const Rect cell{2 + i * 39, 10, 36, 70};
                  draw_panel(s, cell, i % 2 == 0 ? WHITE : ACCENT, BORDER, 6, 2);
-                 blit_text_image(font->render(std::to_string(i), INK), s, cell.x + 8, cell.y + 12);
+                 draw_text_image(s, font->render(std::to_string(i), INK), cell.x + 8, cell.y + 12);
              }
              draw_panel(s, {20, 30, 50, 20}, {230, 240, 250}, BORDER, 4, 2);
              draw_rounded_outline(s, {0, 8, 80, 74}, INK, 10, 3);
          }},
         {"one text over one colour, over two, over three, and over another text",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
-             SDL_Surface* line = font->render("가나다라", INK);
+             const TextImage line = font->render("가나다라", INK);
              draw_panel(s, {0, 0, 160, 40}, WHITE, BORDER, 8, 2);
-             blit_text_image(line, s, 10, 5);  // over the panel
-             blit_text_image(line, s, 10, 25); // past its lower edge
+             draw_text_image(s, line, 10, 5);  // over the panel
+             draw_text_image(s, line, 10, 25); // past its lower edge
              fill_rounded_rect(s, {0, 60, 40, 60}, ACCENT, 0);
              fill_rounded_rect(s, {40, 60, 40, 60}, {200, 210, 220}, 0);
-             blit_text_image(line, s, 20, 70); // over a third colour and a seam
-             blit_text_image(line, s, 22, 80); // over itself
+             draw_text_image(s, line, 20, 70); // over a third colour and a seam
+             draw_text_image(s, line, 22, 80); // over itself
          }},
         {"an image SDL blits, between recorded shapes",
-         [&](SDL_Surface* s) {
+         [&](DrawTarget& s) {
              fill_surface(s, BG);
              draw_panel(s, {10, 10, 80, 50}, WHITE, BORDER, 14, 3);
              draw_wrapped_text(s, "ab cd", boxes, INK, {10, 10, 80, 50});
@@ -186,34 +192,27 @@ TEST_F(FrameBatchTest, paints_the_same_bytes_as_drawing_call_by_call) {
     }
 }
 
-TEST_F(FrameBatchTest, reading_a_pixel_while_a_batch_is_open_sees_what_was_drawn) {
+TEST_F(FrameBatchTest, paints_only_when_asked_and_draws_nothing_after_the_frame) {
     SurfacePtr surface = make_surface(20, 20);
-    FrameBatch batch(surface.get());
-    ASSERT_TRUE(batch.is_open());
-    fill_surface(surface.get(), WHITE);
-    fill_rounded_rect(surface.get(), {5, 5, 10, 10}, ACCENT, 0);
+    ASSERT_TRUE(batch.begin(surface.get()));
+    fill_surface(batch, WHITE);
+    fill_rounded_rect(batch, {5, 5, 10, 10}, ACCENT, 0);
+    EXPECT_EQ(read_pixel(surface.get(), 0, 0), (Color{0, 0, 0})); // recorded, not painted
+    batch.paint();
     EXPECT_EQ(read_pixel(surface.get(), 0, 0), WHITE);
     EXPECT_EQ(read_pixel(surface.get(), 7, 7), ACCENT);
-}
-
-TEST_F(FrameBatchTest, only_one_batch_is_open_at_a_time) {
-    SurfacePtr a = make_surface(8, 8);
-    SurfacePtr b = make_surface(8, 8);
-    FrameBatch first(a.get());
-    FrameBatch second(b.get());
-    EXPECT_TRUE(first.is_open());
-    EXPECT_FALSE(second.is_open());
-    fill_surface(b.get(), WHITE); // no batch on b: painted at once
-    EXPECT_EQ(read_pixel(b.get(), 3, 3), WHITE);
+    fill_surface(batch, BG); // the frame is over: nothing to record for
+    batch.paint();
+    EXPECT_EQ(read_pixel(surface.get(), 0, 0), WHITE);
 }
 
 TEST_F(FrameBatchTest, texts_dropped_from_the_cache_while_recorded_are_painted_first) {
     // More distinct texts than the cache keeps: the first ones leave it before the batch
     // would have painted them.
-    const auto draw = [&](SDL_Surface* s) {
+    const auto draw = [&](DrawTarget& s) {
         fill_surface(s, BG);
         for (std::size_t i = 0; i < UIFont::CACHE_CAPACITY + 20; ++i) {
-            blit_text_image(font->render("줄 " + std::to_string(i), INK), s,
+            draw_text_image(s, font->render("줄 " + std::to_string(i), INK),
                             static_cast<int>(i % 7) * 20 - 10, static_cast<int>(i % 11) * 11);
         }
     };
@@ -228,7 +227,7 @@ TEST_F(FrameBatchTest, random_scenes_paint_the_same_bytes_as_drawing_call_by_cal
     const char* const words[] = {"1", "로미카", "다시 눌러 보세요", "#"};
     for (int scene = 0; scene < 400; ++scene) {
         const std::uint32_t seed = random();
-        const auto draw = [&](SDL_Surface* s) {
+        const auto draw = [&](DrawTarget& s) {
             std::mt19937 steps(seed);
             const auto pick = [&](int low, int high) {
                 return std::uniform_int_distribution<int>(low, high)(steps);
@@ -253,22 +252,22 @@ TEST_F(FrameBatchTest, random_scenes_paint_the_same_bytes_as_drawing_call_by_cal
                 case 4:
                 case 5:
                 case 6:
-                    blit_text_image(font->render(words[pick(0, 3)], a), s, rect.x, rect.y);
+                    draw_text_image(s, font->render(words[pick(0, 3)], a), rect.x, rect.y);
                     break;
                 case 7:
                     blend_white_veil(s, pick(1, 200), pick(1, 150), pick(1, 254));
                     break;
                 case 8: {
                     const SDL_Rect clip{rect.x, rect.y, rect.w, rect.h};
-                    SDL_SetClipRect(s, &clip);
+                    SDL_SetClipRect(s.surface(), &clip);
                     break;
                 }
                 default:
-                    SDL_SetClipRect(s, nullptr);
+                    SDL_SetClipRect(s.surface(), nullptr);
                     break;
                 }
             }
-            SDL_SetClipRect(s, nullptr);
+            SDL_SetClipRect(s.surface(), nullptr);
         };
         const std::string name = "random scene " + std::to_string(scene);
         expect_batch_matches(name.c_str(), draw);
@@ -287,9 +286,6 @@ TEST(TextBlend, ink_blending_gives_sdls_pixels_for_every_alpha_colour_and_destin
     SurfacePtr image(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, SDL_PIXELFORMAT_ARGB8888));
     SDL_SetSurfaceBlendMode(image.get(), SDL_BLENDMODE_BLEND);
     for (Uint32 format : {SDL_PIXELFORMAT_XRGB8888, SDL_PIXELFORMAT_ARGB8888}) {
-        if (!blends_text_ink(format)) {
-            GTEST_SKIP() << "SDL blends differently here; texts are blitted by SDL itself";
-        }
         SurfacePtr by_sdl(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, format));
         SurfacePtr ours(SDL_CreateRGBSurfaceWithFormat(0, N, N, 32, format));
         for (Uint32 c = 0; c < 256; ++c) {
@@ -307,12 +303,10 @@ TEST(TextBlend, ink_blending_gives_sdls_pixels_for_every_alpha_colour_and_destin
                     a[x] = b[x] = (v ^ c) << 24 | v << 16 | (255 - v) << 8 | ((v + c) & 0xff);
                 }
             }
-            TextInk ink = find_text_ink(image.get());
-            ASSERT_TRUE(ink.usable);
-            image->userdata = &ink;
+            const TextImage text{image.get(), find_text_ink(image.get())};
+            ASSERT_NE(text.ink, nullptr);
             SDL_BlitSurface(image.get(), nullptr, by_sdl.get(), nullptr);
-            blit_text_image(image.get(), ours.get(), 0, 0);
-            image->userdata = nullptr;
+            draw_text_image(on(ours.get()), text, 0, 0);
             ASSERT_TRUE(bytes_of(by_sdl.get()) == bytes_of(ours.get()))
                 << "colour " << c << " format " << SDL_GetPixelFormatName(format) << ": "
                 << first_difference(by_sdl.get(), ours.get());
@@ -321,9 +315,10 @@ TEST(TextBlend, ink_blending_gives_sdls_pixels_for_every_alpha_colour_and_destin
 }
 
 TEST_F(FrameBatchTest, a_rendered_text_lands_as_sdl_would_put_it_also_when_cut_off) {
-    SDL_Surface* image = font->render("로미카 123 ● · 다시", INK);
-    ASSERT_NE(image, nullptr);
-    ASSERT_NE(image->userdata, nullptr); // blended from its ink
+    const TextImage text = font->render("로미카 123 ● · 다시", INK);
+    ASSERT_TRUE(text);
+    ASSERT_NE(text.ink, nullptr); // blended from its ink
+    SDL_Surface* image = text.surface;
     const Point places[] = {{10, 10}, {-40, -7}, {150, 100}, {-500, 0}, {0, 119}};
     for (const Point at : places) {
         for (const bool clipped : {false, true}) {
@@ -336,7 +331,7 @@ TEST_F(FrameBatchTest, a_rendered_text_lands_as_sdl_would_put_it_also_when_cut_o
             }
             SDL_Rect place{at.x, at.y, image->w, image->h};
             SDL_BlitSurface(image, nullptr, by_sdl.get(), &place);
-            blit_text_image(image, ours.get(), at.x, at.y);
+            draw_text_image(on(ours.get()), text, at.x, at.y);
             EXPECT_TRUE(bytes_of(by_sdl.get()) == bytes_of(ours.get()))
                 << "at " << at.x << "," << at.y << (clipped ? " clipped" : "") << ": "
                 << first_difference(by_sdl.get(), ours.get());
@@ -350,8 +345,9 @@ TEST(TextInkOf, keeps_every_pixel_that_is_not_transparent_and_only_argb_images) 
     auto* row = static_cast<Uint32*>(image->pixels);
     row[3] = 0x80304050;
     row[90] = 0xff304050; // far from the first: a run of its own
-    const TextInk ink = find_text_ink(image.get());
-    ASSERT_TRUE(ink.usable);
+    const auto found = find_text_ink(image.get());
+    ASSERT_NE(found, nullptr);
+    const TextInk& ink = *found;
     ASSERT_EQ(ink.runs.size(), 2u);
     EXPECT_EQ(ink.runs[0].row, 0);
     EXPECT_LE(ink.runs[0].left, 3);
@@ -361,7 +357,7 @@ TEST(TextInkOf, keeps_every_pixel_that_is_not_transparent_and_only_argb_images) 
     EXPECT_LE(ink.runs[1].right, 100);
 
     SurfacePtr opaque(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_XRGB8888));
-    EXPECT_FALSE(find_text_ink(opaque.get()).usable);
+    EXPECT_EQ(find_text_ink(opaque.get()), nullptr);
 }
 
 } // namespace

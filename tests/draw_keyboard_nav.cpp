@@ -35,7 +35,7 @@ TEST(FocusNavigation, keypad_table_for_every_cell_and_arrow) {
         "1 1 2 1 4", "2 1 3 2 5", "3 2 3 3 6", "4 4 5 1 7", "5 4 6 2 8", "6 5 6 3 9",
         "7 7 8 4 *", "8 7 9 5 0", "9 8 9 6 #", "* * 0 7 *", "0 * # 8 0", "# 0 # 9 #",
     };
-    const SDL_Keycode keys[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN};
+    const Arrow keys[] = {Arrow::left, Arrow::right, Arrow::up, Arrow::down};
     const char* key_names[] = {"Left", "Right", "Up", "Down"};
     const auto cells = keypad_cells();
     for (const char* row : table) {
@@ -49,39 +49,33 @@ TEST(FocusNavigation, keypad_table_for_every_cell_and_arrow) {
 
 TEST(FocusNavigation, invalid_or_absent_index_counts_as_the_first_cell) {
     const auto cells = keypad_cells();
-    EXPECT_EQ(move_rect_focus(cells, 12, SDLK_RIGHT), 1);
-    EXPECT_EQ(move_rect_focus(cells, -1, SDLK_RIGHT), 1);
-    EXPECT_EQ(move_rect_focus(cells, std::nullopt, SDLK_DOWN), 3);
-    EXPECT_EQ(move_rect_focus(cells, 1000, SDLK_LEFT), 0);
+    EXPECT_EQ(move_rect_focus(cells, 12, Arrow::right), 1);
+    EXPECT_EQ(move_rect_focus(cells, -1, Arrow::right), 1);
+    EXPECT_EQ(move_rect_focus(cells, std::nullopt, Arrow::down), 3);
+    EXPECT_EQ(move_rect_focus(cells, 1000, Arrow::left), 0);
 }
 
 TEST(FocusNavigation, empty_list_gives_zero_for_any_index_and_key) {
     for (std::optional<int> index : {std::optional<int>{}, std::optional<int>{-1},
                                      std::optional<int>{0}, std::optional<int>{7}}) {
-        for (SDL_Keycode key : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN, SDLK_a}) {
+        for (Arrow key : {Arrow::left, Arrow::right, Arrow::up, Arrow::down}) {
             EXPECT_EQ(move_rect_focus({}, index, key), 0);
         }
     }
 }
 
-TEST(FocusNavigation, a_key_that_is_no_arrow_keeps_the_checked_index) {
-    const auto cells = keypad_cells();
-    EXPECT_EQ(move_rect_focus(cells, 4, SDLK_SPACE), 4);
-    EXPECT_EQ(move_rect_focus(cells, 99, SDLK_RETURN), 0);
-}
-
 TEST(FocusNavigation, full_tie_goes_to_the_lower_index) {
     const std::vector<Rect> rects = {centred(50, 50), centred(200, 110), centred(350, 50)};
-    EXPECT_EQ(move_rect_focus(rects, 1, SDLK_UP), 0);
+    EXPECT_EQ(move_rect_focus(rects, 1, Arrow::up), 0);
     const std::vector<Rect> reversed = {centred(350, 50), centred(200, 110), centred(50, 50)};
-    EXPECT_EQ(move_rect_focus(reversed, 1, SDLK_UP), 0);
+    EXPECT_EQ(move_rect_focus(reversed, 1, Arrow::up), 0);
 }
 
 TEST(FocusNavigation, nearest_along_the_direction_wins_whatever_the_angle) {
     const std::vector<Rect> far_off_axis_first = {centred(0, 0), centred(10, 300), centred(50, 0)};
     const std::vector<Rect> in_line_first = {centred(0, 0), centred(50, 0), centred(10, 300)};
-    EXPECT_EQ(move_rect_focus(far_off_axis_first, 0, SDLK_RIGHT), 1);
-    EXPECT_EQ(move_rect_focus(in_line_first, 0, SDLK_RIGHT), 2);
+    EXPECT_EQ(move_rect_focus(far_off_axis_first, 0, Arrow::right), 1);
+    EXPECT_EQ(move_rect_focus(in_line_first, 0, Arrow::right), 2);
 }
 
 TEST(FocusNavigation, ties_along_the_direction_go_to_the_least_off_axis_then_the_nearest) {
@@ -89,27 +83,27 @@ TEST(FocusNavigation, ties_along_the_direction_go_to_the_least_off_axis_then_the
     // distance too, so the lower index of them wins.
     const std::vector<Rect> rects = {centred(100, 100), centred(50, 130), centred(50, 90),
                                      centred(50, 110)};
-    EXPECT_EQ(move_rect_focus(rects, 0, SDLK_LEFT), 2);
+    EXPECT_EQ(move_rect_focus(rects, 0, Arrow::left), 2);
 }
 
 TEST(FocusNavigation, fallback_returns_an_earlier_rectangle_with_the_same_centre) {
     // Nothing lies to the left of the current centre; index 0 shares it and comes first.
     const std::vector<Rect> rects = {centred(10, 10), centred(10, 10), centred(60, 10)};
-    EXPECT_EQ(move_rect_focus(rects, 1, SDLK_LEFT), 0);
-    EXPECT_EQ(move_rect_focus(rects, 2, SDLK_RIGHT), 2);
+    EXPECT_EQ(move_rect_focus(rects, 1, Arrow::left), 0);
+    EXPECT_EQ(move_rect_focus(rects, 2, Arrow::right), 2);
 }
 
 TEST(FocusNavigation, direction_rules) {
     const struct {
-        SDL_Keycode key;
+        Arrow key;
         int dx, dy;
         bool matches;
         int primary, secondary;
     } cases[] = {
-        {SDLK_LEFT, -3, 7, true, 3, 7},  {SDLK_LEFT, 0, -7, false, 0, 7},
-        {SDLK_RIGHT, 4, -2, true, 4, 2}, {SDLK_RIGHT, -4, 2, false, -4, 2},
-        {SDLK_UP, 9, -1, true, 1, 9},    {SDLK_UP, -9, 0, false, 0, 9},
-        {SDLK_DOWN, -6, 5, true, 5, 6},  {SDLK_DOWN, 6, -5, false, -5, 6},
+        {Arrow::left, -3, 7, true, 3, 7},  {Arrow::left, 0, -7, false, 0, 7},
+        {Arrow::right, 4, -2, true, 4, 2}, {Arrow::right, -4, 2, false, -4, 2},
+        {Arrow::up, 9, -1, true, 1, 9},    {Arrow::up, -9, 0, false, 0, 9},
+        {Arrow::down, -6, 5, true, 5, 6},  {Arrow::down, 6, -5, false, -5, 6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_direction_matches(c.dx, c.dy, c.key), c.matches) << c.dx << "," << c.dy;
@@ -149,10 +143,10 @@ TEST(FocusRing, band_from_six_to_two_pixels_outside_the_cell_leaves_a_gap_and_th
     auto screen = test::make_surface(1440, 900, SDL_PIXELFORMAT_XRGB8888, BG);
     const auto cells = keypad_cells();
     for (const Rect& cell : cells) {
-        draw_panel(screen.get(), cell, CELL, BORDER, 14, 3);
+        draw_panel(on(screen.get()), cell, CELL, BORDER, 14, 3);
     }
     const Rect cell = cells[4];
-    draw_rect_focus(screen.get(), cell, RING);
+    draw_rect_focus(on(screen.get()), cell, RING);
     SDL_Surface* s = screen.get();
 
     // From 7 pixels outside the cell inward: background, 4 ring pixels, a 2-pixel gap, then
@@ -181,7 +175,7 @@ TEST(FocusRing, band_from_six_to_two_pixels_outside_the_cell_leaves_a_gap_and_th
 TEST(FocusRing, tiny_rect_gets_a_ring_rounded_as_far_as_its_size_allows) {
     constexpr Color RING{250, 191, 96};
     auto screen = test::make_surface(30, 30);
-    draw_rect_focus(screen.get(), {10, 10, 2, 2}, RING);
+    draw_rect_focus(on(screen.get()), {10, 10, 2, 2}, RING);
     // A 14 x 14 ring 4 wide: the corners are rounded away, the edge middles are drawn.
     EXPECT_EQ(test::bounds_of(screen.get(), RING), (Rect{4, 4, 14, 14}));
     EXPECT_EQ(read_pixel(screen.get(), 4, 4), (Color{0, 0, 0}));
@@ -196,7 +190,7 @@ TEST(FocusNavigation, rectangles_at_the_ends_of_the_integer_range_give_a_valid_i
                                      {big - 1, big - 1, big, big},
                                      {0, small, big, 1},
                                      {big - 10, 0, 5, big}};
-    for (SDL_Keycode key : {SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN}) {
+    for (Arrow key : {Arrow::left, Arrow::right, Arrow::up, Arrow::down}) {
         for (int current = -1; current <= 4; ++current) {
             const int next = move_rect_focus(rects, current, key);
             EXPECT_GE(next, 0);

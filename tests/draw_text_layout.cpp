@@ -109,9 +109,9 @@ TEST_F(WrappedText, line_tops_follow_the_worked_examples) {
     const Rect rect{140, 126, 1160, 132};
     for (Case c : {Case{50, 138, 196}, Case{66, 126, 200}}) {
         EXPECT_EQ(wrapped_text_top(rect, 2, c.spacing, 8), c.first_top);
-        fill_surface(screen.get(), {0, 0, 0});
+        fill_surface(on(screen.get()), {0, 0, 0});
         BoxFont font(c.spacing);
-        draw_wrapped_text(screen.get(), "aa\nbbbb", font, INK, rect);
+        draw_wrapped_text(on(screen.get()), "aa\nbbbb", font, INK, rect);
         const auto boxes = boxes_per_line({c.first_top, c.second_top});
         // Centred on x 720: 20 and 40 wide.
         EXPECT_EQ(boxes[0], (Rect{710, c.first_top, 20, BoxFont::GLYPH_HEIGHT})) << c.spacing;
@@ -129,9 +129,9 @@ TEST_F(WrappedText, left_puts_every_line_on_the_left_edge_and_any_other_value_ce
         int second_left;
     } cases[] = {{"left", 140, 140}, {"center", 705, 700}, {"right", 705, 700}, {"", 705, 700}};
     for (const auto& c : cases) {
-        fill_surface(screen.get(), {0, 0, 0});
+        fill_surface(on(screen.get()), {0, 0, 0});
         BoxFont font(50);
-        draw_wrapped_text(screen.get(), "abc\nbbbb", font, INK, rect, 8, c.align);
+        draw_wrapped_text(on(screen.get()), "abc\nbbbb", font, INK, rect, 8, c.align);
         const auto boxes = boxes_per_line({138, 196});
         EXPECT_EQ(boxes[0].x, c.first_left) << c.align;
         EXPECT_EQ(boxes[1].x, c.second_left) << c.align;
@@ -144,7 +144,7 @@ TEST_F(WrappedText, wraps_to_the_rect_width_and_spills_without_clipping) {
     BoxFont font(30);
     // 30 wide rect: "aa bb" (50) does not fit; "cccccc" (60) spills 15 px over each side.
     const Rect rect{100, 10, 30, 20};
-    draw_wrapped_text(screen.get(), "aa bb cccccc", font, INK, rect, 8);
+    draw_wrapped_text(on(screen.get()), "aa bb cccccc", font, INK, rect, 8);
     EXPECT_EQ(font.rendered, (Lines{"aa", "bb", "cccccc"}));
     // Block of 3 lines: 3 * 38 - 8 = 106 > 20, so it starts at the top and runs past the bottom.
     const auto boxes = boxes_per_line({10, 48, 86});
@@ -156,7 +156,7 @@ TEST_F(WrappedText, wraps_to_the_rect_width_and_spills_without_clipping) {
 TEST_F(WrappedText, an_empty_line_paints_nothing_but_takes_its_pitch) {
     BoxFont font(40);
     const Rect rect{0, 0, 1440, 400};
-    draw_wrapped_text(screen.get(), "a\n\nb", font, INK, rect, 10);
+    draw_wrapped_text(on(screen.get()), "a\n\nb", font, INK, rect, 10);
     EXPECT_EQ(font.rendered, (Lines{"a", "b"}));
     // Three lines of pitch 50: block 140, top (400 - 140) / 2 = 130; third line at 230.
     EXPECT_EQ(test::bounds_of(screen.get(), INK), (Rect{715, 130, 10, 120}));

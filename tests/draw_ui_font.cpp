@@ -23,7 +23,7 @@ constexpr Color WHITE{255, 255, 255};
 
 TEST_F(UIFontTest, measures_like_its_renderings_and_reports_line_spacing) {
     UIFont font = open();
-    SDL_Surface* image = font.render("로미카 123", BLACK);
+    SDL_Surface* image = font.render("로미카 123", BLACK).surface;
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->w, font.text_width("로미카 123"));
     EXPECT_EQ(image->h, font.size_text("로미카 123").h);
@@ -34,7 +34,7 @@ TEST_F(UIFontTest, measures_like_its_renderings_and_reports_line_spacing) {
 
 TEST_F(UIFontTest, renders_anti_aliased_text_that_alpha_blends) {
     UIFont font = open();
-    SDL_Surface* image = font.render("가", BLACK);
+    SDL_Surface* image = font.render("가", BLACK).surface;
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(SDL_ISPIXELFORMAT_ALPHA(image->format->format));
     SDL_BlendMode mode;
@@ -58,27 +58,27 @@ TEST_F(UIFontTest, renders_anti_aliased_text_that_alpha_blends) {
 
 TEST_F(UIFontTest, empty_text_renders_nothing) {
     UIFont font = open();
-    EXPECT_EQ(font.render("", BLACK), nullptr);
+    EXPECT_EQ(font.render("", BLACK).surface, nullptr);
     EXPECT_EQ(font.cached_count(), 0u);
 }
 
 TEST_F(UIFontTest, same_text_and_colour_come_from_the_cache) {
     UIFont font = open();
-    SDL_Surface* first = font.render("다시", BLACK);
-    EXPECT_EQ(font.render("다시", BLACK), first);
-    EXPECT_NE(font.render("다시", WHITE), first);
+    SDL_Surface* first = font.render("다시", BLACK).surface;
+    EXPECT_EQ(font.render("다시", BLACK).surface, first);
+    EXPECT_NE(font.render("다시", WHITE).surface, first);
     EXPECT_EQ(font.cached_count(), 2u);
 }
 
 TEST_F(UIFontTest, cache_stays_bounded_and_evicts_the_least_recently_used) {
     UIFont font = open(12);
-    SDL_Surface* kept = font.render("kept", BLACK);
+    SDL_Surface* kept = font.render("kept", BLACK).surface;
     font.render("dropped", BLACK);
     for (std::size_t i = 2; i < UIFont::CACHE_CAPACITY; ++i) {
         font.render(std::to_string(i), BLACK);
     }
     ASSERT_EQ(font.cached_count(), UIFont::CACHE_CAPACITY);
-    EXPECT_EQ(font.render("kept", BLACK), kept); // touched: now the most recent
+    EXPECT_EQ(font.render("kept", BLACK).surface, kept); // touched: now the most recent
     font.render("one more", BLACK);
     EXPECT_EQ(font.cached_count(), UIFont::CACHE_CAPACITY);
     EXPECT_TRUE(font.is_cached("kept", BLACK));
@@ -89,20 +89,20 @@ TEST_F(UIFontTest, cache_stays_bounded_and_evicts_the_least_recently_used) {
 
 TEST_F(UIFontTest, moving_hands_over_the_font_and_its_cache) {
     UIFont source = open();
-    SDL_Surface* image = source.render("이동", BLACK);
+    SDL_Surface* image = source.render("이동", BLACK).surface;
     UIFont moved(std::move(source));
-    EXPECT_EQ(moved.render("이동", BLACK), image);
+    EXPECT_EQ(moved.render("이동", BLACK).surface, image);
     EXPECT_EQ(moved.source(), FontSource::packaged_file);
     EXPECT_EQ(moved.size(), 40);
     EXPECT_EQ(source.handle(), nullptr);
-    EXPECT_EQ(source.render("이동", BLACK), nullptr);
+    EXPECT_EQ(source.render("이동", BLACK).surface, nullptr);
     EXPECT_EQ(source.text_width("이동"), 0);
 
     UIFont other = open(20);
     other.render("버려짐", BLACK);
     other = std::move(moved);
     EXPECT_EQ(other.size(), 40);
-    EXPECT_EQ(other.render("이동", BLACK), image);
+    EXPECT_EQ(other.render("이동", BLACK).surface, image);
     EXPECT_FALSE(other.is_cached("버려짐", BLACK));
 }
 

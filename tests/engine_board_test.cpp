@@ -1,6 +1,7 @@
 // The keypad board: its layout at the two extreme screen sizes, its pixels and its web blocks.
 #include "engine_support.hpp"
 #include "pixel_support.hpp"
+#include "web_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ class Board : public ::testing::Test {
 
 TEST_F(Board, cells_prompt_header_and_focus_ring_pixels) {
     start(false);
-    ASSERT_EQ(game->state, "playing");
+    ASSERT_EQ(game->state_word(), "playing");
     // Header panel and prompt panel.
     EXPECT_EQ(at(300, 16), COLORS::PANEL_BORDER);
     EXPECT_EQ(at(300, 18), COLORS::WHITE);
@@ -107,7 +108,7 @@ TEST_F(Board, labels_are_centred_on_their_cells) {
     start(false);
     UIFont& font = game->ui_renderer->font_medium;
     for (std::size_t i = 0; i < 12; ++i) {
-        const Rect& cell = game->cell_rects[i];
+        const Rect& cell = game->state().cell_rects[i];
         const std::string label(KEYPAD[i]);
         EXPECT_TRUE(shows_text(game->screen, font, label, COLORS::BLACK, cell.center(),
                                Anchor::center, COLORS::WHITE));
@@ -124,7 +125,7 @@ TEST_F(Board, prompt_lines_are_centred_in_the_prompt_panel) {
     int y = 126 + std::max(0, (132 - (2 * pitch - 8)) / 2);
     SurfacePtr expected = make_surface(1440, 900, COLORS::SOFT_BLUE);
     for (const std::string& line : {std::string("이 번호로 걸어 주세요"), trial->shown_number()}) {
-        SDL_Surface* image = font.render(line, COLORS::BLACK);
+        SDL_Surface* image = font.render(line, COLORS::BLACK).surface;
         SDL_Rect dst{720 - image->w / 2, y, image->w, image->h};
         SDL_BlitSurface(image, nullptr, expected.get(), &dst);
         y += pitch;
@@ -143,23 +144,23 @@ TEST_F(Board, prompt_lines_are_centred_in_the_prompt_panel) {
 
 TEST_F(Board, feedback_box_is_drawn_over_the_board) {
     start(false);
-    push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
     frame(*game);
-    const TextSize size = game->ui_renderer->font_medium.size_text(game->feedback_text);
+    const TextSize size = game->ui_renderer->font_medium.size_text(game->state().feedback_text);
     const Rect box = Rect::centered_at({720, 848}, size.w, size.h).inflated(36, 20);
     EXPECT_EQ(at(box.centerx(), box.y), COLORS::ERROR);
     EXPECT_EQ(at(box.centerx(), box.y + 3), COLORS::WHITE);
 }
 
-TEST_F(Board, desktop_frames_hand_no_blocks_to_a_page) {
+TEST_F(Board, desktop_frames_hand_nothing_to_a_page) {
     start(false);
-    EXPECT_TRUE(game->_web_content_blocks.empty());
-    EXPECT_TRUE(game->_build_web_content_blocks().empty());
+    EXPECT_EQ(game->web_renderer(), nullptr);
 }
 
 TEST_F(Board, web_frames_carry_the_prompt_and_twelve_cell_blocks) {
     start(true);
-    const auto blocks = game->_build_web_content_blocks();
+    ASSERT_NE(game->web_renderer(), nullptr);
+    const auto blocks = game->web_renderer()->_build_web_content_blocks();
     ASSERT_EQ(blocks.size(), 13u);
     const Trial* trial = game->level_manager.get_current_trial();
     EXPECT_EQ(blocks[0].text, trial->prompt());
@@ -183,34 +184,35 @@ TEST_F(Board, web_frames_carry_the_prompt_and_twelve_cell_blocks) {
     EXPECT_EQ(ink_box(game->screen, {547, 421, 345, 124}, COLORS::WHITE), std::nullopt);
     EXPECT_EQ(ink_box(game->screen, {160, 140, 1120, 100}, COLORS::SOFT_BLUE), std::nullopt);
 
-    // A copy: changing it leaves the game's own list alone. The next frame starts afresh.
-    auto copy = game->_build_web_content_blocks();
+    // A copy: changing it leaves the renderer's own list alone. The next frame starts afresh.
+    auto copy = game->web_renderer()->_build_web_content_blocks();
     copy.pop_back();
-    EXPECT_EQ(game->_web_content_blocks.size(), 13u);
+    EXPECT_EQ(game->web_renderer()->capture().blocks.size(), 13u);
     push_key(SDLK_ESCAPE);
     frame(*game);
-    EXPECT_TRUE(game->_web_content_blocks.empty());
+    EXPECT_TRUE(game->web_renderer()->capture().blocks.empty());
 }
 
-TEST_F(Board, adding_a_block_with_no_text_adds_nothing) {
-    start(true);
-    const std::size_t before = game->_web_content_blocks.size();
-    game->_add_web_content_block({0, 0, 10, 10}, "", {{"color", COLORS::WHITE}});
-    EXPECT_EQ(game->_web_content_blocks.size(), before);
-    game->_add_web_content_block({1, 2, 3, 4}, "x", {{"bgColor", COLORS::WHITE}, {"z", 3}});
-    ASSERT_EQ(game->_web_content_blocks.size(), before + 1);
-    EXPECT_EQ(game->_web_content_blocks.back().style[0].second, StyleValue(std::string("#ffffff")));
+TEST(WebBlocks, a_block_with_no_text_is_not_added_and_colours_become_css) {
+    LanguageManager lang;
+    WebRenderer renderer(lang, Settings::for_screen(1440, 900));
+    renderer._add_web_content_block({0, 0, 10, 10}, "", {{"color", COLORS::WHITE}});
+    EXPECT_TRUE(renderer.capture().blocks.empty());
+    renderer._add_web_content_block({1, 2, 3, 4}, "x", {{"bgColor", COLORS::WHITE}, {"z", 3}});
+    ASSERT_EQ(renderer.capture().blocks.size(), 1u);
+    const WebContentBlock& block = renderer.capture().blocks.back();
+    EXPECT_EQ((Rect{block.x, block.y, block.w, block.h}), (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(block.style[0].second, StyleValue(std::string("#ffffff")));
+    EXPECT_EQ(block.style[1].second, StyleValue(3));
 }
 
 TEST(CssColor, converts_sequences_of_three_or_more_and_leaves_the_rest) {
-    EXPECT_EQ(MultiSelectGame::_css_color(COLORS::BLACK), StyleValue(std::string("#30323e")));
-    EXPECT_EQ(MultiSelectGame::_css_color(COLORS::WHITE), StyleValue(std::string("#ffffff")));
-    EXPECT_EQ(MultiSelectGame::_css_color(std::vector<int>{1, 2, 3, 200}),
-              StyleValue(std::string("#010203")));
-    EXPECT_EQ(MultiSelectGame::_css_color(std::vector<int>{1, 2}),
-              StyleValue(std::vector<int>{1, 2}));
-    EXPECT_EQ(MultiSelectGame::_css_color(std::string("red")), StyleValue(std::string("red")));
-    EXPECT_EQ(MultiSelectGame::_css_color(7), StyleValue(7));
+    EXPECT_EQ(_css_color(COLORS::BLACK), StyleValue(std::string("#30323e")));
+    EXPECT_EQ(_css_color(COLORS::WHITE), StyleValue(std::string("#ffffff")));
+    EXPECT_EQ(_css_color(std::vector<int>{1, 2, 3, 200}), StyleValue(std::string("#010203")));
+    EXPECT_EQ(_css_color(std::vector<int>{1, 2}), StyleValue(std::vector<int>{1, 2}));
+    EXPECT_EQ(_css_color(std::string("red")), StyleValue(std::string("red")));
+    EXPECT_EQ(_css_color(7), StyleValue(7));
 }
 
 TEST_F(Board, a_resized_window_keeps_every_position) {
@@ -222,11 +224,13 @@ TEST_F(Board, a_resized_window_keeps_every_position) {
     EXPECT_EQ(at(719, 274), COLORS::PANEL_BORDER);
     EXPECT_EQ(at(1500, 950), COLORS::BACKGROUND);
     // A touch is scaled by the surface as it is now.
-    const Rect& cell = game->cell_rects[4];
+    const Rect& cell = game->state().cell_rects[4];
     push_finger(static_cast<float>(cell.centerx()) / 1600.0f,
                 static_cast<float>(cell.centery()) / 1000.0f);
     frame(*game);
-    EXPECT_EQ(game->level_manager.found + game->level_manager.misses, 1);
+    EXPECT_EQ(game->level_manager.get_level_info().found +
+                  game->level_manager.get_level_info().misses,
+              1);
 }
 
 } // namespace

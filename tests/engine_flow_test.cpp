@@ -56,10 +56,10 @@ class GameFlow : public ::testing::Test {
 };
 
 TEST_F(GameFlow, starts_on_the_menu_with_nothing_running) {
-    EXPECT_EQ(game->state, "menu");
-    EXPECT_FALSE(game->session_active);
-    EXPECT_TRUE(game->cell_rects.empty());
-    EXPECT_EQ(game->feedback_timer, 0);
+    EXPECT_EQ(game->state_word(), "menu");
+    EXPECT_FALSE(game->state().session_active);
+    EXPECT_TRUE(game->state().cell_rects.empty());
+    EXPECT_EQ(game->state().feedback_timer, 0);
     EXPECT_EQ(game->feedback_duration(), 72);
     EXPECT_FALSE(std::filesystem::exists(csv_of(dir)));
 }
@@ -76,7 +76,7 @@ class InputTable : public GameFlow, public ::testing::WithParamInterface<Transit
 TEST_P(InputTable, event_moves_the_game_as_the_table_says) {
     const Transition& t = GetParam();
     reach(t.from);
-    ASSERT_EQ(game->state, t.from);
+    ASSERT_EQ(game->state_word(), t.from);
     if (t.event == "space") {
         push_key(SDLK_SPACE);
     } else if (t.event == "return") {
@@ -99,7 +99,7 @@ TEST_P(InputTable, event_moves_the_game_as_the_table_says) {
         push_wheel(-1);
     }
     game->handle_events();
-    EXPECT_EQ(game->state, t.to);
+    EXPECT_EQ(game->state_word(), t.to);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,74 +136,74 @@ TEST_F(GameFlow, feedback_box_lasts_71_frames_and_the_72nd_advances) {
         dial_next_digit(*game);
     }
     dial_next_digit(*game); // frame N: the number is complete
-    ASSERT_EQ(game->state, "feedback");
-    EXPECT_EQ(game->feedback_text, "다 하셨습니다.");
-    EXPECT_EQ(game->feedback_timer, 71);
+    ASSERT_EQ(game->state_word(), "feedback");
+    EXPECT_EQ(game->state().feedback_text, "다 하셨습니다.");
+    EXPECT_EQ(game->state().feedback_timer, 71);
     // Frames N+1 .. N+70 still show the box, and the board stays in "feedback".
     for (int n = 1; n <= 70; ++n) {
         frame(*game);
-        ASSERT_EQ(game->state, "feedback") << "frame N+" << n;
-        ASSERT_GT(game->feedback_timer, 0);
+        ASSERT_EQ(game->state_word(), "feedback") << "frame N+" << n;
+        ASSERT_GT(game->state().feedback_timer, 0);
     }
     frame(*game); // N+71
-    EXPECT_EQ(game->feedback_timer, 0);
-    EXPECT_EQ(game->state, "playing");
-    EXPECT_EQ(game->level_manager.current_trial_index, 1);
+    EXPECT_EQ(game->state().feedback_timer, 0);
+    EXPECT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(game->level_manager.current_trial_index(), 1);
     EXPECT_EQ(game->level_manager.get_current_trial()->step, 0);
-    EXPECT_EQ(game->keyboard_focus_index, 0);
+    EXPECT_EQ(game->state().keyboard_focus_index, 0);
 }
 
 TEST_F(GameFlow, presses_are_ignored_in_feedback_even_in_the_frame_it_ends) {
     reach("feedback");
     frames(*game, 70); // the countdown now stands at 1
-    ASSERT_EQ(game->feedback_timer, 1);
-    const int correct_before = game->total_found;
-    push_click(game->cell_rects[0].center());
+    ASSERT_EQ(game->state().feedback_timer, 1);
+    const int correct_before = game->state().total_found;
+    push_click(game->state().cell_rects[0].center());
     push_key(SDLK_SPACE);
     frame(*game);
-    EXPECT_EQ(game->total_found, correct_before);
-    EXPECT_EQ(game->state, "playing");
+    EXPECT_EQ(game->state().total_found, correct_before);
+    EXPECT_EQ(game->state_word(), "playing");
     EXPECT_EQ(game->level_manager.get_current_trial()->step, 0);
 }
 
 TEST_F(GameFlow, a_new_press_replaces_the_box_and_restarts_the_countdown) {
     reach("playing");
-    push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
     frame(*game);
-    EXPECT_EQ(game->feedback_text, "차례가 다릅니다. 다시 떠올려 보세요.");
-    EXPECT_EQ(game->feedback_color, COLORS::ERROR);
+    EXPECT_EQ(game->state().feedback_text, "차례가 다릅니다. 다시 떠올려 보세요.");
+    EXPECT_EQ(game->state().feedback_color, COLORS::ERROR);
     frames(*game, 10);
-    EXPECT_EQ(game->feedback_timer, 61);
+    EXPECT_EQ(game->state().feedback_timer, 61);
     dial_next_digit(*game);
-    EXPECT_EQ(game->feedback_text, "맞았습니다.");
-    EXPECT_EQ(game->feedback_color, COLORS::SUCCESS);
-    EXPECT_EQ(game->feedback_timer, 71);
+    EXPECT_EQ(game->state().feedback_text, "맞았습니다.");
+    EXPECT_EQ(game->state().feedback_color, COLORS::SUCCESS);
+    EXPECT_EQ(game->state().feedback_timer, 71);
 }
 
 TEST_F(GameFlow, escape_keeps_the_countdown_and_drops_the_pending_advance) {
     reach("feedback");
     push_key(SDLK_ESCAPE);
     frame(*game);
-    EXPECT_EQ(game->state, "menu");
-    EXPECT_EQ(game->feedback_timer, 70);
-    EXPECT_EQ(game->feedback_text, "다 하셨습니다.");
+    EXPECT_EQ(game->state_word(), "menu");
+    EXPECT_EQ(game->state().feedback_timer, 70);
+    EXPECT_EQ(game->state().feedback_text, "다 하셨습니다.");
     frames(*game, 80);
-    EXPECT_EQ(game->state, "menu");
-    EXPECT_EQ(game->feedback_timer, 0);
+    EXPECT_EQ(game->state_word(), "menu");
+    EXPECT_EQ(game->state().feedback_timer, 0);
     EXPECT_EQ(rows().size(), 1u);
 }
 
 TEST_F(GameFlow, old_box_shows_over_a_game_started_before_it_ran_out) {
     reach("playing");
-    push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
     frame(*game);
     push_key(SDLK_ESCAPE);
     frame(*game);
     push_key(SDLK_SPACE);
     frame(*game);
-    EXPECT_EQ(game->state, "playing");
-    EXPECT_EQ(game->feedback_timer, 69);
-    EXPECT_EQ(game->feedback_text, "차례가 다릅니다. 다시 떠올려 보세요.");
+    EXPECT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(game->state().feedback_timer, 69);
+    EXPECT_EQ(game->state().feedback_text, "차례가 다릅니다. 다시 떠올려 보세요.");
 }
 
 TEST_F(GameFlow, keyboard_dials_and_pointer_presses_do_not_move_the_focus) {
@@ -218,29 +218,31 @@ TEST_F(GameFlow, keyboard_dials_and_pointer_presses_do_not_move_the_focus) {
         push_key(SDLK_DOWN);
     }
     frame(*game);
-    ASSERT_EQ(game->keyboard_focus_index, target);
+    ASSERT_EQ(game->state().keyboard_focus_index, target);
     push_key(SDLK_RETURN);
     frame(*game);
     EXPECT_EQ(game->level_manager.get_current_trial()->step, 1);
-    EXPECT_EQ(game->total_found, 1);
+    EXPECT_EQ(game->state().total_found, 1);
 
-    push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
-    push_click({game->cell_rects[0].right() + 5, game->cell_rects[0].centery()}); // in a gap
-    push_click({700, 40});                                                        // the header
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    push_click({game->state().cell_rects[0].right() + 5,
+                game->state().cell_rects[0].centery()}); // in a gap
+    push_click({700, 40});                               // the header
     frame(*game);
-    EXPECT_EQ(game->keyboard_focus_index, target);
-    EXPECT_EQ(game->level_manager.misses, 1);
+    EXPECT_EQ(game->state().keyboard_focus_index, target);
+    EXPECT_EQ(game->level_manager.get_level_info().misses, 1);
 }
 
 TEST_F(GameFlow, touches_are_scaled_to_the_surface) {
     // One tap is one press: SDL is told not to add a mouse press of its own to each touch.
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_TOUCH_MOUSE_EVENTS), "0");
     reach("playing");
-    const Rect& cell = game->cell_rects[4];
+    const Rect& cell = game->state().cell_rects[4];
     push_finger(static_cast<float>(cell.centerx()) / 1440.0f,
                 static_cast<float>(cell.centery()) / 900.0f);
     frame(*game);
-    const bool judged = game->level_manager.found == 1 || game->level_manager.misses == 1;
+    const bool judged = game->level_manager.get_level_info().found == 1 ||
+                        game->level_manager.get_level_info().misses == 1;
     EXPECT_TRUE(judged);
 }
 
@@ -248,50 +250,50 @@ TEST_F(GameFlow, wheel_scrolls_the_guide_never_below_zero_and_the_offset_is_kept
     reach("license");
     push_wheel(-3);
     frame(*game);
-    EXPECT_EQ(game->license_scroll_offset, 3);
+    EXPECT_EQ(game->state().license_scroll_offset, 3);
     push_wheel(2);
     push_wheel(5);
     frame(*game);
-    EXPECT_EQ(game->license_scroll_offset, 0);
+    EXPECT_EQ(game->state().license_scroll_offset, 0);
     push_wheel(-40);
     frame(*game);
-    EXPECT_EQ(game->license_scroll_offset, 40);
+    EXPECT_EQ(game->state().license_scroll_offset, 40);
     push_key(SDLK_ESCAPE);
     push_key(SDLK_SPACE); // a game in between
     push_key(SDLK_ESCAPE);
     push_key(SDLK_i);
     frame(*game);
-    EXPECT_EQ(game->state, "license");
-    EXPECT_EQ(game->license_scroll_offset, 40);
+    EXPECT_EQ(game->state_word(), "license");
+    EXPECT_EQ(game->state().license_scroll_offset, 40);
 }
 
 TEST_F(GameFlow, a_whole_game_gives_nineteen_even_summaries_and_a_completed_row) {
     reach("playing");
     std::vector<std::string> summaries;
     for (int level = 0; level < TOTAL_LEVELS; ++level) {
-        ASSERT_EQ(game->level_manager.current_level, level);
+        ASSERT_EQ(game->level_manager.current_level(), level);
         // A wrong press now and then changes neither the lines nor the total.
-        push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+        push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
         frame(*game);
         for (int trial = 0; trial < 3; ++trial) {
             dial_number_and_wait(*game);
         }
         if (level + 1 < TOTAL_LEVELS) {
-            ASSERT_EQ(game->state, "level_complete");
-            summaries.push_back(game->summary_lines.at(0));
+            ASSERT_EQ(game->state_word(), "level_complete");
+            summaries.push_back(game->state().summary_lines.at(0));
             push_key(SDLK_SPACE);
             frame(*game);
         }
     }
-    EXPECT_EQ(game->state, "game_complete");
+    EXPECT_EQ(game->state_word(), "game_complete");
     ASSERT_EQ(summaries.size(), 19u);
     for (int level = 0; level < 19; ++level) {
         const int n = level <= 5 ? 12 : level <= 11 ? 18 : level <= 16 ? 24 : 30;
         EXPECT_EQ(summaries[static_cast<std::size_t>(level)],
                   "이번 단계에서 찾은 낱말 " + std::to_string(n) + " / " + std::to_string(n));
     }
-    EXPECT_EQ(game->total_found, 390);
-    EXPECT_FALSE(game->session_active);
+    EXPECT_EQ(game->state().total_found, 390);
+    EXPECT_FALSE(game->state().session_active);
     const auto all = rows();
     ASSERT_EQ(all.size(), 1u);
     const auto fields = split_fields(all[0]);
@@ -306,11 +308,11 @@ TEST_F(GameFlow, a_whole_game_gives_nineteen_even_summaries_and_a_completed_row)
     // Back to the menu writes nothing more; a new game is a new session.
     push_key(SDLK_SPACE);
     frame(*game);
-    EXPECT_EQ(game->state, "menu");
+    EXPECT_EQ(game->state_word(), "menu");
     push_key(SDLK_SPACE);
     frame(*game);
-    EXPECT_EQ(game->total_found, 0);
-    EXPECT_TRUE(game->session_active);
+    EXPECT_EQ(game->state().total_found, 0);
+    EXPECT_TRUE(game->state().session_active);
     EXPECT_EQ(rows().size(), 1u);
 }
 
@@ -343,7 +345,7 @@ TEST_P(WindowClose, writes_a_stopped_row_exactly_when_a_session_runs) {
     push_quit();
     push_key(SDLK_SPACE); // behind the close: never handled
     EXPECT_FALSE(game->handle_events());
-    EXPECT_EQ(game->state, GetParam().state);
+    EXPECT_EQ(game->state_word(), GetParam().state);
     const auto all = rows();
     ASSERT_EQ(all.size(), GetParam().rows);
     if (!all.empty()) {
@@ -368,7 +370,7 @@ TEST_F(GameFlow, close_in_the_frame_the_last_countdown_ends_writes_stopped) {
     dial_number_and_wait(*game);
     dial_number(*game);
     frames(*game, 70);
-    ASSERT_EQ(game->feedback_timer, 1);
+    ASSERT_EQ(game->state().feedback_timer, 1);
     push_quit();
     EXPECT_FALSE(frame(*game));
     const auto all = rows();
@@ -382,10 +384,10 @@ TEST_F(GameFlow, quit_signals_end_the_loop_like_a_window_close) {
         clear_quit_request();
         push_key(SDLK_SPACE);
         frame(*game);
-        ASSERT_TRUE(game->session_active);
+        ASSERT_TRUE(game->state().session_active);
         std::raise(sig);
         EXPECT_FALSE(frame(*game)) << "signal " << sig;
-        EXPECT_FALSE(game->session_active);
+        EXPECT_FALSE(game->state().session_active);
         push_key(SDLK_ESCAPE);
         frame(*game);
     }

@@ -90,7 +90,7 @@ class FrameSkip : public ::testing::Test {
         const int cell = correct
                              ? cell_index_of(trial->digits[static_cast<std::size_t>(trial->step)])
                              : wrong_cell();
-        push_click(game->cell_rects[static_cast<std::size_t>(cell)].center());
+        push_click(game->state().cell_rects[static_cast<std::size_t>(cell)].center());
     }
 
     TempDir dir;
@@ -109,7 +109,7 @@ TEST_F(FrameSkip, an_unchanged_frame_is_neither_painted_nor_presented) {
     EXPECT_TRUE(has_mark(game->screen));
     // The frames still run: the countdown and the input go on as before.
     EXPECT_TRUE(presented([] { push_key(SDLK_SPACE); }));
-    EXPECT_EQ(game->state, "playing");
+    EXPECT_EQ(game->state_word(), "playing");
     EXPECT_FALSE(has_mark(game->screen));
 }
 
@@ -148,13 +148,19 @@ TEST_F(FrameSkip, every_change_the_screen_shows_repaints_it) {
              for (int i = 0; i < 3; ++i) {
                  dial_number_and_wait(*t.game);
              }
-             ASSERT_EQ(t.game->state, "level_complete");
+             ASSERT_EQ(t.game->state_word(), "level_complete");
          },
          [](FrameSkip&) { push_key(SDLK_SPACE); }},
-        {"game complete total", [](FrameSkip& t) { t.game->state = "game_complete"; },
-         [](FrameSkip& t) { t.game->total_found += 1; }},
-        {"level complete summary", [](FrameSkip& t) { t.game->state = "level_complete"; },
-         [](FrameSkip& t) { t.game->summary_lines = {"이번 단계에서 찾은 낱말 12 / 12"}; }},
+        {"game complete to menu",
+         [&](FrameSkip& t) {
+             board(t);
+             t.game->start_level(TOTAL_LEVELS - 1);
+             for (int i = 0; i < 3; ++i) {
+                 dial_number_and_wait(*t.game);
+             }
+             ASSERT_EQ(t.game->state_word(), "game_complete");
+         },
+         [](FrameSkip&) { push_key(SDLK_SPACE); }},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,12 +188,12 @@ TEST_F(FrameSkip, the_feedback_box_is_shown_for_its_71_frames_and_then_taken_awa
     int repainted = 0;
     for (int n = 1; n < 71; ++n) {
         repainted += presented() ? 1 : 0;
-        ASSERT_GT(game->feedback_timer, 0);
+        ASSERT_GT(game->state().feedback_timer, 0);
     }
     EXPECT_EQ(repainted, 0); // the box stands still: nothing to paint
     EXPECT_EQ(read_pixel(game->screen, box_probe.x, box_probe.y), ring);
     EXPECT_TRUE(presented()); // the 72nd frame takes the box away
-    EXPECT_EQ(game->feedback_timer, 0);
+    EXPECT_EQ(game->state().feedback_timer, 0);
     expect_same_as_fresh_frame("after the box");
 }
 
@@ -199,8 +205,8 @@ TEST_F(FrameSkip, a_frame_left_out_always_shows_what_a_fresh_frame_would) {
     frame(*game);
     int frames_checked = 0;
     int left_out = 0;
-    for (int n = 0; game->state != "level_complete" && n < 2000; ++n) {
-        const bool playing = game->state == "playing";
+    for (int n = 0; game->state_word() != "level_complete" && n < 2000; ++n) {
+        const bool playing = game->state_word() == "playing";
         const bool painted = presented([&] {
             if (!playing || n % 3 != 0) {
                 return;
@@ -214,13 +220,14 @@ TEST_F(FrameSkip, a_frame_left_out_always_shows_what_a_fresh_frame_would) {
             }
         });
         left_out += painted ? 0 : 1;
-        expect_same_as_fresh_frame("frame " + std::to_string(n) + " in " + game->state);
+        expect_same_as_fresh_frame("frame " + std::to_string(n) + " in " +
+                                   std::string(game->state_word()));
         ++frames_checked;
         if (HasFailure()) {
             return;
         }
     }
-    EXPECT_EQ(game->state, "level_complete");
+    EXPECT_EQ(game->state_word(), "level_complete");
     EXPECT_GT(left_out, frames_checked / 2); // most frames of a countdown change nothing
 }
 
@@ -292,14 +299,14 @@ TEST_F(WebFrameSkip, an_unchanged_frame_is_left_out_and_the_page_keeps_its_recor
         frame(*game);
         ASSERT_FALSE(page->states.empty()) << target;
         const std::string shown = page->states.back();
-        const std::size_t blocks = game->_build_web_content_blocks().size();
+        const std::size_t blocks = game->web_renderer()->_build_web_content_blocks().size();
         const std::uint64_t presented = game->presented_frames();
         put_mark(game->screen);
         frames(*game, 3);
         EXPECT_TRUE(has_mark(game->screen)) << target << ": the frame was painted again";
         EXPECT_EQ(game->presented_frames(), presented) << target;
         EXPECT_EQ(page->states.back(), shown) << target;
-        EXPECT_EQ(game->_build_web_content_blocks().size(), blocks) << target;
+        EXPECT_EQ(game->web_renderer()->_build_web_content_blocks().size(), blocks) << target;
     }
 }
 
@@ -313,7 +320,8 @@ TEST_F(WebFrameSkip, a_change_is_painted_and_handed_over) {
     EXPECT_FALSE(has_mark(game->screen));
     EXPECT_EQ(game->presented_frames(), presented + 1);
     EXPECT_NE(page->states.back(), before);
-    EXPECT_EQ(game->_build_web_content_blocks().size(), 13u); // prompt and twelve labels
+    EXPECT_EQ(game->web_renderer()->_build_web_content_blocks().size(),
+              13u); // prompt and twelve labels
 
     put_mark(game->screen);
     push_key(SDLK_RIGHT); // the focus ring is on the canvas only

@@ -11,16 +11,16 @@
 namespace romika {
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
+std::vector<std::string> split_lines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t end = text.find('\n', begin);
         if (end == std::string::npos) {
-            lines.push_back(text.substr(begin));
+            lines.emplace_back(text.substr(begin));
             break;
         }
-        lines.push_back(text.substr(begin, end - begin));
+        lines.emplace_back(text.substr(begin, end - begin));
         begin = end + 1;
     }
     return lines;
@@ -130,7 +130,7 @@ TEST(Catalogue, every_text_is_ascii_or_precomposed_hangul_with_two_middle_dots) 
 }
 
 TEST(GuideText, has_seventeen_lines_each_ended_by_a_line_break) {
-    const std::string text = LanguageManager().get_license_text();
+    const std::string text(LanguageManager().get_license_text());
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const auto lines = split_lines(text);

@@ -40,15 +40,11 @@ int cell_of(const std::string& label) {
 constexpr int STAR = 9;
 constexpr int HASH = 11;
 
-// A manager whose current trial dials a known number.
-LevelManager manager_dialling(const std::string& number, std::vector<int> grouping = {4}) {
-    LevelManager manager(7);
+// A manager on level 1 whose numbers all dial `number` (four digits).
+LevelManager manager_dialling(const std::string& number) {
+    LevelManager manager(
+        [number, next = std::size_t{0}]() mutable { return number[next++ % number.size()] - '0'; });
     manager.start_level(0);
-    manager.trials[0] = Trial(digits_of(number), std::move(grouping));
-    manager.targets = 0;
-    for (const auto& t : manager.trials) {
-        manager.targets += t.target_count;
-    }
     return manager;
 }
 
@@ -93,8 +89,6 @@ TEST(Trial, starts_at_step_zero_with_the_twelve_keypad_cells_all_pressable) {
     ASSERT_EQ(trial.cells.size(), 12u);
     for (std::size_t i = 0; i < trial.cells.size(); ++i) {
         EXPECT_EQ(trial.cells[i].text, KEYPAD[i]);
-        EXPECT_TRUE(trial.cells[i].is_target);
-        EXPECT_FALSE(trial.cells[i].found);
     }
 }
 
@@ -190,13 +184,13 @@ TEST(LevelManager, same_seed_draws_same_numbers_and_each_level_start_draws_new_o
     a.start_level(17);
     b.start_level(17);
     std::vector<std::string> first;
-    for (std::size_t i = 0; i < a.trials.size(); ++i) {
-        EXPECT_EQ(a.trials[i].digits, b.trials[i].digits);
-        first.push_back(joined(a.trials[i].digits));
+    for (std::size_t i = 0; i < a.trials().size(); ++i) {
+        EXPECT_EQ(a.trials()[i].digits, b.trials()[i].digits);
+        first.push_back(joined(a.trials()[i].digits));
     }
     a.start_level(17);
     std::vector<std::string> again;
-    for (const auto& t : a.trials) {
+    for (const auto& t : a.trials()) {
         again.push_back(joined(t.digits));
     }
     EXPECT_NE(first, again);
@@ -209,9 +203,9 @@ TEST(LevelManager, default_construction_is_not_seeded_alike_each_time) {
     b.start_level(19);
     std::string numbers_a;
     std::string numbers_b;
-    for (std::size_t i = 0; i < a.trials.size(); ++i) {
-        numbers_a += joined(a.trials[i].digits);
-        numbers_b += joined(b.trials[i].digits);
+    for (std::size_t i = 0; i < a.trials().size(); ++i) {
+        numbers_a += joined(a.trials()[i].digits);
+        numbers_b += joined(b.trials()[i].digits);
     }
     EXPECT_NE(numbers_a, numbers_b); // 30 random digits each
 }
@@ -221,12 +215,12 @@ TEST(LevelManager, default_construction_is_not_seeded_alike_each_time) {
 TEST(LevelManager, before_any_level_there_is_no_trial_and_presses_are_ignored) {
     LevelManager manager(1);
     EXPECT_EQ(manager.get_current_trial(), nullptr);
-    EXPECT_TRUE(manager.trials.empty());
+    EXPECT_TRUE(manager.trials().empty());
     for (int index : {-1, 0, 10, 11, 12}) {
         EXPECT_EQ(manager.select_cell(index), std::nullopt);
     }
-    EXPECT_EQ(manager.misses, 0);
-    EXPECT_EQ(manager.found, 0);
+    EXPECT_EQ(manager.get_level_info().misses, 0);
+    EXPECT_EQ(manager.get_level_info().found, 0);
     EXPECT_EQ(manager.get_total_levels(), 20);
 }
 
@@ -242,8 +236,8 @@ TEST(LevelManager, fresh_level_has_three_numbers_and_counts_from_zero) {
         manager.next_trial();
         manager.start_level(row.index);
 
-        ASSERT_EQ(manager.trials.size(), 3u);
-        EXPECT_EQ(manager.get_current_trial(), &manager.trials[0]);
+        ASSERT_EQ(manager.trials().size(), 3u);
+        EXPECT_EQ(manager.get_current_trial(), &manager.trials()[0]);
         const LevelInfo info = manager.get_level_info();
         EXPECT_EQ(info.level, row.index + 1);
         EXPECT_EQ(info.question, 1);
@@ -251,7 +245,7 @@ TEST(LevelManager, fresh_level_has_three_numbers_and_counts_from_zero) {
         EXPECT_EQ(info.found, 0);
         EXPECT_EQ(info.misses, 0);
         EXPECT_EQ(info.targets, row.targets) << "level index " << row.index;
-        for (const auto& trial : manager.trials) {
+        for (const auto& trial : manager.trials()) {
             EXPECT_EQ(trial.step, 0);
             EXPECT_EQ(trial.target_count, row.targets / 3);
         }
@@ -265,8 +259,8 @@ TEST(LevelManager, correct_presses_advance_and_the_last_digit_completes_the_tria
     EXPECT_EQ(manager.select_cell(cell_of("4")), Answer::target);
     EXPECT_EQ(manager.select_cell(cell_of("1")), Answer::trial_complete);
     EXPECT_EQ(manager.get_current_trial()->step, 4);
-    EXPECT_EQ(manager.found, 4);
-    EXPECT_EQ(manager.misses, 0);
+    EXPECT_EQ(manager.get_level_info().found, 4);
+    EXPECT_EQ(manager.get_level_info().misses, 0);
 }
 
 TEST(LevelManager, zero_is_the_cell_below_eight) {
@@ -284,8 +278,8 @@ TEST(LevelManager, wrong_presses_count_misses_and_change_nothing_else) {
     for (int index : {STAR, HASH, cell_of("0"), cell_of("5"), cell_of("9")}) {
         EXPECT_EQ(manager.select_cell(index), Answer::wrong) << "cell " << index;
     }
-    EXPECT_EQ(manager.misses, 5);
-    EXPECT_EQ(manager.found, 1);
+    EXPECT_EQ(manager.get_level_info().misses, 5);
+    EXPECT_EQ(manager.get_level_info().found, 1);
     EXPECT_EQ(manager.get_current_trial()->step, 1);
     EXPECT_EQ(manager.get_current_trial()->prompt(), prompt_before);
 
@@ -297,8 +291,8 @@ TEST(LevelManager, indexes_outside_the_keypad_answer_nothing_and_change_nothing)
     for (int index : {-100, -1, 12, 13, 1000}) {
         EXPECT_EQ(manager.select_cell(index), std::nullopt) << "cell " << index;
     }
-    EXPECT_EQ(manager.misses, 0);
-    EXPECT_EQ(manager.found, 0);
+    EXPECT_EQ(manager.get_level_info().misses, 0);
+    EXPECT_EQ(manager.get_level_info().found, 0);
     EXPECT_EQ(manager.get_current_trial()->step, 0);
 }
 
@@ -310,21 +304,21 @@ TEST(LevelManager, presses_on_a_completed_trial_are_ignored) {
     EXPECT_EQ(manager.select_cell(cell_of("1")), std::nullopt);
     EXPECT_EQ(manager.select_cell(STAR), std::nullopt);
     EXPECT_EQ(manager.get_current_trial()->step, 4);
-    EXPECT_EQ(manager.found, 4);
-    EXPECT_EQ(manager.misses, 0);
+    EXPECT_EQ(manager.get_level_info().found, 4);
+    EXPECT_EQ(manager.get_level_info().misses, 0);
 }
 
 TEST(LevelManager, next_trial_walks_three_trials_then_stays_on_the_last) {
     LevelManager manager(11);
     manager.start_level(0);
     EXPECT_TRUE(manager.next_trial());
-    EXPECT_EQ(manager.get_current_trial(), &manager.trials[1]);
+    EXPECT_EQ(manager.get_current_trial(), &manager.trials()[1]);
     EXPECT_EQ(manager.get_level_info().question, 2);
     EXPECT_TRUE(manager.next_trial());
-    EXPECT_EQ(manager.get_current_trial(), &manager.trials[2]);
+    EXPECT_EQ(manager.get_current_trial(), &manager.trials()[2]);
     EXPECT_FALSE(manager.next_trial());
-    EXPECT_EQ(manager.get_current_trial(), &manager.trials[2]);
-    EXPECT_EQ(manager.current_trial_index, 3);
+    EXPECT_EQ(manager.get_current_trial(), &manager.trials()[2]);
+    EXPECT_EQ(manager.current_trial_index(), 3);
     EXPECT_EQ(manager.get_level_info().question, 4);
     EXPECT_EQ(manager.get_level_info().total_questions, 3);
 }
@@ -343,15 +337,15 @@ TEST(LevelManager, dialling_a_whole_level_with_slips_ends_with_found_equal_to_ta
                       i + 1 == trial.digits.size() ? Answer::trial_complete : Answer::target);
         }
     } while (manager.next_trial());
-    EXPECT_EQ(manager.found, manager.targets);
-    EXPECT_EQ(manager.found, 24);
-    EXPECT_EQ(manager.misses, wrong);
+    EXPECT_EQ(manager.get_level_info().found, manager.get_level_info().targets);
+    EXPECT_EQ(manager.get_level_info().found, 24);
+    EXPECT_EQ(manager.get_level_info().misses, wrong);
 }
 
 TEST(LevelManager, only_index_nineteen_is_the_last_level) {
     LevelManager manager(1);
     for (int index = 0; index < TOTAL_LEVELS; ++index) {
-        manager.current_level = index;
+        manager.start_level(index);
         EXPECT_EQ(manager.is_last_level(), index == 19) << "level index " << index;
     }
 }
@@ -360,14 +354,14 @@ TEST(LevelManager, next_level_moves_only_the_level_index) {
     LevelManager manager = manager_dialling("1234");
     manager.select_cell(cell_of("1"));
     manager.select_cell(STAR);
-    const auto before = manager.trials[0].digits;
+    const auto before = manager.trials()[0].digits;
     manager.next_level();
-    EXPECT_EQ(manager.current_level, 1);
-    EXPECT_EQ(manager.found, 1);
-    EXPECT_EQ(manager.misses, 1);
-    EXPECT_EQ(manager.current_trial_index, 0);
-    EXPECT_EQ(manager.trials[0].digits, before);
-    EXPECT_THAT(manager.trials[0].grouping, ElementsAre(4));
+    EXPECT_EQ(manager.current_level(), 1);
+    EXPECT_EQ(manager.get_level_info().found, 1);
+    EXPECT_EQ(manager.get_level_info().misses, 1);
+    EXPECT_EQ(manager.current_trial_index(), 0);
+    EXPECT_EQ(manager.trials()[0].digits, before);
+    EXPECT_THAT(manager.trials()[0].grouping, ElementsAre(4));
 }
 
 } // namespace

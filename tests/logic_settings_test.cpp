@@ -1,12 +1,7 @@
-// The fixed settings: the desktop size rule, the probe and the font sizes.
+// The fixed settings: the desktop size rule, the font sizes and the state words.
 #include "constants.hpp"
 
 #include <gtest/gtest.h>
-
-#include <SDL.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace romika {
 namespace {
@@ -66,51 +61,21 @@ TEST(Settings, font_sizes_match_exact_arithmetic_over_every_possible_height) {
     }
 }
 
-// Drops SDL video so the probe has to initialise it itself with the given driver.
-class ScreenProbe : public ::testing::Test {
-  protected:
-    void use_driver(const char* driver) {
-        for (int i = 0; i < 8 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-        setenv("SDL_VIDEODRIVER", driver, 1);
+TEST(Screens, each_has_its_state_word_and_back) {
+    const std::pair<Screen, std::string_view> words[] = {
+        {Screen::menu, "menu"},
+        {Screen::playing, "playing"},
+        {Screen::feedback, "feedback"},
+        {Screen::level_complete, "level_complete"},
+        {Screen::game_complete, "game_complete"},
+        {Screen::license, "license"},
+    };
+    for (const auto& [screen, word] : words) {
+        EXPECT_EQ(state_word(screen), word);
+        EXPECT_EQ(screen_of_word(word), screen);
     }
-    void TearDown() override { setenv("SDL_VIDEODRIVER", saved_.c_str(), 1); }
-
-  private:
-    std::string saved_ = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "dummy";
-};
-
-TEST_F(ScreenProbe, without_a_usable_display_the_screen_is_1440_by_900) {
-    use_driver("no_such_video_driver");
-    EXPECT_EQ(get_optimal_screen_size(), (ScreenSize{1440, 900}));
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-}
-
-TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_game) {
-    use_driver("dummy");
-    const ScreenSize probed = get_optimal_screen_size();
-    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    SDL_DisplayMode mode{};
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
-    EXPECT_EQ(probed, screen_size_for_desktop(mode.w, mode.h));
-
-    // Already initialised: the probe reuses it and reads the same size.
-    EXPECT_EQ(get_optimal_screen_size(), probed);
-}
-
-TEST_F(ScreenProbe, run_settings_are_computed_once_from_the_probe) {
-    use_driver("dummy");
-    const Settings& first = get_settings();
-    const Settings expected = Settings::for_screen(first.SCREEN_WIDTH, first.SCREEN_HEIGHT);
-    EXPECT_EQ(first.FONT_SIZE_LARGE, expected.FONT_SIZE_LARGE);
-    EXPECT_EQ(first.FONT_SIZE_MEDIUM, expected.FONT_SIZE_MEDIUM);
-    EXPECT_EQ(first.FONT_SIZE_SMALL, expected.FONT_SIZE_SMALL);
-    EXPECT_EQ((ScreenSize{first.SCREEN_WIDTH, first.SCREEN_HEIGHT}), get_optimal_screen_size());
-
-    use_driver("no_such_video_driver"); // a second call must not probe again
-    EXPECT_EQ(&get_settings(), &first);
-    EXPECT_EQ(get_settings().SCREEN_WIDTH, first.SCREEN_WIDTH);
+    EXPECT_EQ(screen_of_word("guide"), std::nullopt);
+    EXPECT_EQ(screen_of_word(""), std::nullopt);
 }
 
 } // namespace

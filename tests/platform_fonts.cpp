@@ -64,7 +64,7 @@ TEST_F(FontChain, packaged_font_of_the_first_existing_candidate_is_opened) {
         EXPECT_EQ(font.source(), FontSource::packaged_file) << layout.relative;
         EXPECT_EQ(font.origin(), path.string());
         EXPECT_EQ(font.size(), 30);
-        EXPECT_NE(font.render("로미카", {0, 0, 0}), nullptr);
+        EXPECT_NE(font.render("로미카", {0, 0, 0}).surface, nullptr);
     }
     EXPECT_TRUE(system.asked.empty());
 }
@@ -136,7 +136,7 @@ TEST_F(FontChain, every_system_step_failure_ends_in_the_builtin_font) {
 TEST_F(FontChain, builtin_font_renders_hangul) {
     UIFont font = load_ui_font(40, system.lookup(base.path()));
     ASSERT_EQ(font.source(), FontSource::builtin);
-    SDL_Surface* image = font.render("로미카", {0, 0, 0});
+    SDL_Surface* image = font.render("로미카", {0, 0, 0}).surface;
     ASSERT_NE(image, nullptr);
     EXPECT_GT(image->w, 40);
     for (char32_t syllable : {U'로', U'미', U'카'}) {
@@ -203,7 +203,7 @@ TEST_F(FontChain, a_packaged_file_cut_short_that_draws_nothing_is_passed_over) {
     system.answer = SystemFontFile{system_file};
     UIFont font = load_ui_font(40, system.lookup(base.path()));
     EXPECT_EQ(font.source(), FontSource::system_font);
-    EXPECT_NE(font.render("로미카", {0, 0, 0}), nullptr);
+    EXPECT_NE(font.render("로미카", {0, 0, 0}).surface, nullptr);
 }
 
 } // namespace

@@ -12,19 +12,23 @@
 namespace romika {
 namespace {
 
-class FakePage : public NullPageHost {
+class FakePage : public PageHost {
   public:
     std::optional<CanvasMetrics> metrics;
     std::optional<CanvasMetrics> canvas_metrics() override { return metrics; }
+    bool has_bridge() override { return false; }
+    bool set_state(const std::string&) override { return false; }
+    std::optional<PageValue> consume_action() override { return std::nullopt; }
+    bool focus_canvas() override { return false; }
 };
 
 struct SurfaceFree {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
-using Screen = std::unique_ptr<SDL_Surface, SurfaceFree>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-Screen make_screen(int w, int h) {
-    return Screen(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888));
+SurfacePtr make_screen(int w, int h) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888));
 }
 
 SDL_Event touch(float x, float y) {
@@ -59,11 +63,8 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 
 class PointerMapping : public ::testing::Test {
   protected:
-    void SetUp() override { set_page_host(page); }
-    void TearDown() override { set_page_host(nullptr); }
-
     std::shared_ptr<FakePage> page = std::make_shared<FakePage>();
-    Screen screen = make_screen(1440, 900);
+    SurfacePtr screen = make_screen(1440, 900);
 };
 
 TEST_F(PointerMapping, desktop_touches_scale_to_the_current_surface_clamped) {
@@ -79,22 +80,22 @@ TEST_F(PointerMapping, desktop_touches_scale_to_the_current_surface_clamped) {
     page->metrics->clientX = 0;
     page->metrics->clientY = 0;
     for (const auto& c : cases) {
-        EXPECT_EQ(get_touch_pos(touch(c.x, c.y), screen.get(), false), c.expected)
+        EXPECT_EQ(get_touch_pos(touch(c.x, c.y), screen.get(), nullptr), c.expected)
             << c.x << "," << c.y;
     }
 }
 
 TEST_F(PointerMapping, resized_window_uses_the_surface_size_not_the_settings) {
-    Screen resized = make_screen(1100, 740);
-    EXPECT_EQ(get_touch_pos(touch(0.5f, 0.5f), resized.get(), false), (Point{550, 370}));
-    EXPECT_EQ(get_touch_pos(touch(0.5f, 0.5f), resized.get(), true), (Point{550, 370}));
+    SurfacePtr resized = make_screen(1100, 740);
+    EXPECT_EQ(get_touch_pos(touch(0.5f, 0.5f), resized.get(), nullptr), (Point{550, 370}));
+    EXPECT_EQ(get_touch_pos(touch(0.5f, 0.5f), resized.get(), page.get()), (Point{550, 370}));
 }
 
 TEST_F(PointerMapping, mouse_press_keeps_its_own_position_in_both_builds) {
     page->metrics = canvas_box();
     page->metrics->clientX = 460;
     page->metrics->clientY = 275;
-    for (bool web : {false, true}) {
+    for (PageHost* web : {static_cast<PageHost*>(nullptr), static_cast<PageHost*>(page.get())}) {
         EXPECT_EQ(get_touch_pos(mouse_press(12, 34), screen.get(), web), (Point{12, 34}));
         EXPECT_EQ(get_touch_pos(mouse_press(-5, 5000), screen.get(), web), (Point{-5, 5000}));
     }
@@ -108,8 +109,8 @@ TEST_F(PointerMapping, events_without_any_position_are_absent) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     for (const SDL_Event& e : {key, wheel, quit}) {
-        EXPECT_EQ(get_touch_pos(e, screen.get(), false), std::nullopt);
-        EXPECT_EQ(get_touch_pos(e, screen.get(), true), std::nullopt);
+        EXPECT_EQ(get_touch_pos(e, screen.get(), nullptr), std::nullopt);
+        EXPECT_EQ(get_touch_pos(e, screen.get(), page.get()), std::nullopt);
     }
 }
 
@@ -268,32 +269,32 @@ TEST_F(PointerMapping, web_touches_use_client_position_then_viewport_then_surfac
     };
     for (const WebCase& c : cases) {
         page->metrics = c.metrics;
-        EXPECT_EQ(get_touch_pos(touch(c.touch_x, c.touch_y), screen.get(), true), c.expected)
+        EXPECT_EQ(get_touch_pos(touch(c.touch_x, c.touch_y), screen.get(), page.get()), c.expected)
             << c.name;
     }
 }
 
 TEST_F(PointerMapping, web_touch_without_metrics_falls_back_to_the_surface) {
     page->metrics.reset();
-    EXPECT_EQ(get_touch_pos(touch(1.0f, 0.5f), screen.get(), true), (Point{1440, 450}));
-    EXPECT_EQ(get_touch_pos(touch(-0.2f, 1.3f), screen.get(), true), (Point{0, 900}));
+    EXPECT_EQ(get_touch_pos(touch(1.0f, 0.5f), screen.get(), page.get()), (Point{1440, 450}));
+    EXPECT_EQ(get_touch_pos(touch(-0.2f, 1.3f), screen.get(), page.get()), (Point{0, 900}));
 }
 
 TEST_F(PointerMapping, client_mapping_needs_metrics_and_a_usable_canvas_box) {
     page->metrics.reset();
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, true), std::nullopt);
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, page.get()), std::nullopt);
 
     page->metrics = canvas_box();
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, false), std::nullopt);
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, true), (Point{720, 450}));
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 100, 50, true), (Point{0, 0}));
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 820, 500, true), (Point{1440, 900}));
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, nullptr), std::nullopt);
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, page.get()), (Point{720, 450}));
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 100, 50, page.get()), (Point{0, 0}));
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), 820, 500, page.get()), (Point{1440, 900}));
     // Screen 1100 x 740 at this moment: the same client point lands in proportion.
-    Screen resized = make_screen(1100, 740);
-    EXPECT_EQ(_map_web_client_to_screen(resized.get(), 460, 275, true), (Point{550, 370}));
+    SurfacePtr resized = make_screen(1100, 740);
+    EXPECT_EQ(_map_web_client_to_screen(resized.get(), 460, 275, page.get()), (Point{550, 370}));
     // Nonsense client coordinates still land on the surface.
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), NaN, INF, true), (Point{0, 900}));
-    EXPECT_EQ(_map_web_client_to_screen(screen.get(), -INF, 1e300, true), (Point{0, 900}));
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), NaN, INF, page.get()), (Point{0, 900}));
+    EXPECT_EQ(_map_web_client_to_screen(screen.get(), -INF, 1e300, page.get()), (Point{0, 900}));
 
     for (auto broken :
          {+[](CanvasMetrics& m) { m.width = 0; }, +[](CanvasMetrics& m) { m.height = 0; },
@@ -301,16 +302,8 @@ TEST_F(PointerMapping, client_mapping_needs_metrics_and_a_usable_canvas_box) {
           +[](CanvasMetrics& m) { m.width.reset(); }, +[](CanvasMetrics& m) { m.height = NaN; }}) {
         page->metrics = canvas_box();
         broken(*page->metrics);
-        EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, true), std::nullopt);
+        EXPECT_EQ(_map_web_client_to_screen(screen.get(), 460, 275, page.get()), std::nullopt);
     }
-}
-
-TEST(Clamp, bounds_the_value_and_sends_nan_to_the_minimum) {
-    EXPECT_EQ(_clamp(0.5, 0, 1), 0.5);
-    EXPECT_EQ(_clamp(-3, 0, 1), 0);
-    EXPECT_EQ(_clamp(7, 0, 1), 1);
-    EXPECT_EQ(_clamp(INF, 0, 1), 1);
-    EXPECT_EQ(_clamp(NaN, 0, 1), 0);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
-// Telling systems apart, start-up environment, resource paths and the page host seam.
+// Telling systems apart, start-up environment, the display probe, resource paths and the page
+// host seam.
 #include "platform_utils.hpp"
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <cstdlib>
 #include <optional>
@@ -78,33 +81,78 @@ TEST(Resources, default_lookup_uses_the_base_dir_the_family_key_and_fontconfig) 
     EXPECT_EQ(lookup.find_system_font("nosuchfamilyanywhere"), std::nullopt);
 }
 
-class CountingHost : public NullPageHost {
+class CountingHost : public PageHost {
   public:
     std::optional<CanvasMetrics> canvas_metrics() override {
         ++reads;
         return CanvasMetrics{};
     }
     bool has_bridge() override { return true; }
+    bool set_state(const std::string&) override { return false; }
+    std::optional<PageValue> consume_action() override { return std::nullopt; }
+    bool focus_canvas() override { return false; }
     int reads = 0;
 };
 
-TEST(PageHostSeam, desktop_default_has_no_page_and_an_installed_host_replaces_it) {
-    set_page_host(nullptr);
-    EXPECT_FALSE(page_host().has_bridge());
-    EXPECT_EQ(page_host().canvas_metrics(), std::nullopt);
-    EXPECT_FALSE(page_host().set_state("{}"));
-    EXPECT_EQ(page_host().consume_action(), std::nullopt);
-    EXPECT_FALSE(page_host().focus_canvas());
+TEST(PageHostSeam, the_desktop_has_no_page_and_metrics_come_only_from_a_page_given) {
+    PageHost& desktop = browser_page_host();
+    EXPECT_FALSE(desktop.has_bridge());
+    EXPECT_EQ(desktop.canvas_metrics(), std::nullopt);
+    EXPECT_FALSE(desktop.set_state("{}"));
+    EXPECT_EQ(desktop.consume_action(), std::nullopt);
+    EXPECT_FALSE(desktop.focus_canvas());
 
-    auto host = std::make_shared<CountingHost>();
-    set_page_host(host);
-    EXPECT_TRUE(page_host().has_bridge());
-    EXPECT_TRUE(_get_web_canvas_metrics(true).has_value());
-    EXPECT_EQ(_get_web_canvas_metrics(false), std::nullopt); // the desktop never asks
-    EXPECT_EQ(host->reads, 1);
+    CountingHost host;
+    EXPECT_TRUE(_get_web_canvas_metrics(&host).has_value());
+    EXPECT_EQ(_get_web_canvas_metrics(nullptr), std::nullopt); // the desktop passes no page
+    EXPECT_EQ(host.reads, 1);
+}
 
-    set_page_host(nullptr);
-    EXPECT_FALSE(page_host().has_bridge());
+// Drops SDL video so the probe has to initialise it itself with the given driver.
+class ScreenProbe : public ::testing::Test {
+  protected:
+    void use_driver(const char* driver) {
+        for (int i = 0; i < 8 && SDL_WasInit(SDL_INIT_VIDEO) != 0; ++i) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        setenv("SDL_VIDEODRIVER", driver, 1);
+    }
+    void TearDown() override { setenv("SDL_VIDEODRIVER", saved_.c_str(), 1); }
+
+  private:
+    std::string saved_ = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "dummy";
+};
+
+TEST_F(ScreenProbe, without_a_usable_display_the_screen_is_1440_by_900) {
+    use_driver("no_such_video_driver");
+    EXPECT_EQ(get_optimal_screen_size(), (ScreenSize{1440, 900}));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_game) {
+    use_driver("dummy");
+    const ScreenSize probed = get_optimal_screen_size();
+    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    SDL_DisplayMode mode{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
+    EXPECT_EQ(probed, screen_size_for_desktop(mode.w, mode.h));
+
+    // Already initialised: the probe reuses it and reads the same size.
+    EXPECT_EQ(get_optimal_screen_size(), probed);
+}
+
+TEST_F(ScreenProbe, run_settings_are_computed_once_from_the_probe) {
+    use_driver("dummy");
+    const Settings& first = get_settings();
+    const Settings expected = Settings::for_screen(first.SCREEN_WIDTH, first.SCREEN_HEIGHT);
+    EXPECT_EQ(first.FONT_SIZE_LARGE, expected.FONT_SIZE_LARGE);
+    EXPECT_EQ(first.FONT_SIZE_MEDIUM, expected.FONT_SIZE_MEDIUM);
+    EXPECT_EQ(first.FONT_SIZE_SMALL, expected.FONT_SIZE_SMALL);
+    EXPECT_EQ((ScreenSize{first.SCREEN_WIDTH, first.SCREEN_HEIGHT}), get_optimal_screen_size());
+
+    use_driver("no_such_video_driver"); // a second call must not probe again
+    EXPECT_EQ(&get_settings(), &first);
+    EXPECT_EQ(get_settings().SCREEN_WIDTH, first.SCREEN_WIDTH);
 }
 
 } // namespace

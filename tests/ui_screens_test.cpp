@@ -12,6 +12,7 @@ namespace {
 using namespace romika::testing;
 
 constexpr Color BG = COLORS::BACKGROUND;
+using Lines = std::vector<std::string>;
 
 class Screens : public ::testing::Test {
   protected:
@@ -19,7 +20,7 @@ class Screens : public ::testing::Test {
 
     void SetUp() override {
         surface = make_surface(1440, 900, BG);
-        ui = std::make_unique<UIRenderer>(surface.get(), lang, Settings::for_screen(1440, 900));
+        ui = std::make_unique<UIRenderer>(lang, Settings::for_screen(1440, 900));
     }
 
     Color at(int x, int y) const { return read_pixel(surface.get(), x, y); }
@@ -37,7 +38,7 @@ class Screens : public ::testing::Test {
 };
 
 TEST_F(Screens, menu_centres_its_five_texts) {
-    ui->draw_menu();
+    ui->draw_menu(on(surface.get()));
     expect_text(ui->font_large, "로미카", COLORS::BLACK, {720, 120}, Anchor::center);
     expect_text(ui->font_medium, "알려 준 번호를 숫자판에서 차례로 눌러 보세요.", COLORS::DARK_GRAY,
                 {720, 190}, Anchor::center);
@@ -52,8 +53,8 @@ TEST_F(Screens, menu_centres_its_five_texts) {
 }
 
 TEST_F(Screens, top_bar_panel_and_its_three_columns) {
-    ui->draw_top_bar({"단계 1", "문항 1 / 3"}, std::string("차례대로 눌러 주세요."),
-                     std::vector<std::string>{"0 / 12"});
+    ui->draw_top_bar(on(surface.get()), Lines{"단계 1", "문항 1 / 3"}, "차례대로 눌러 주세요.",
+                     Lines{"0 / 12"});
     // Panel (20, 16, 1400, 96): 2-px band in PANEL_BORDER inside the edge, white inside,
     // rounded corners leave the very corner pixel to the background.
     EXPECT_EQ(at(300, 16), COLORS::PANEL_BORDER);
@@ -72,18 +73,18 @@ TEST_F(Screens, top_bar_panel_and_its_three_columns) {
     expect_text(ui->font_small, "0 / 12", COLORS::BLACK, {1400, 30}, Anchor::top_right,
                 COLORS::WHITE);
     // The glyphs of lines 30 px apart may touch, so each left line is checked alone.
-    ui->draw_top_bar({"단계 1"});
+    ui->draw_top_bar(on(surface.get()), Lines{"단계 1"});
     expect_text(ui->font_small, "단계 1", COLORS::BLACK, {40, 30}, Anchor::top_left, COLORS::WHITE);
-    ui->draw_top_bar({"", "문항 1 / 3"});
+    ui->draw_top_bar(on(surface.get()), Lines{"", "문항 1 / 3"});
     expect_text(ui->font_small, "문항 1 / 3", COLORS::BLACK, {40, 60}, Anchor::top_left,
                 COLORS::WHITE);
 }
 
 TEST_F(Screens, top_bar_draws_only_the_columns_it_is_given) {
-    ui->draw_top_bar({}, std::nullopt, std::vector<std::string>{});
+    ui->draw_top_bar(on(surface.get()), {}, {}, {});
     // Only the panel: nothing but white inside its band.
     EXPECT_EQ(ink_box(surface.get(), {40, 20, 1360, 88}, COLORS::WHITE), std::nullopt);
-    ui->draw_top_bar({}, std::string(""), std::nullopt);
+    ui->draw_top_bar(on(surface.get()), {}, "");
     EXPECT_EQ(ink_box(surface.get(), {40, 20, 1360, 88}, COLORS::WHITE), std::nullopt);
 }
 
@@ -91,8 +92,8 @@ TEST_F(Screens, feedback_box_is_outlined_in_the_colour_of_its_text) {
     for (const auto& [text, color] :
          {std::pair{std::string("맞았습니다."), COLORS::SUCCESS},
           std::pair{std::string("차례가 다릅니다. 다시 떠올려 보세요."), COLORS::ERROR}}) {
-        fill_surface(surface.get(), BG);
-        ui->draw_feedback(text, color);
+        fill_surface(on(surface.get()), BG);
+        ui->draw_feedback(on(surface.get()), text, color);
         const TextSize size = ui->font_medium.size_text(text);
         const Rect box = Rect::centered_at({720, 848}, size.w, size.h).inflated(36, 20);
         for (int d = 0; d < 3; ++d) {
@@ -108,7 +109,7 @@ TEST_F(Screens, feedback_box_is_outlined_in_the_colour_of_its_text) {
 }
 
 TEST_F(Screens, completion_screens_veil_the_background_and_centre_their_lines) {
-    ui->draw_level_complete({"이번 단계에서 찾은 낱말 12 / 12"}, false);
+    ui->draw_level_complete(on(surface.get()), Lines{"이번 단계에서 찾은 낱말 12 / 12"}, false);
     const Color veil215 = veiled(BG, 215);
     EXPECT_EQ(at(3, 3), veil215);
     EXPECT_EQ(at(1439, 899), veil215);
@@ -119,13 +120,13 @@ TEST_F(Screens, completion_screens_veil_the_background_and_centre_their_lines) {
     expect_text(ui->font_small, "화면을 누르면 다음 단계로 갑니다.", COLORS::DARK_GRAY, {720, 560},
                 Anchor::center, veil215);
 
-    fill_surface(surface.get(), BG);
-    ui->draw_level_complete({}, true);
+    fill_surface(on(surface.get()), BG);
+    ui->draw_level_complete(on(surface.get()), Lines{}, true);
     expect_text(ui->font_small, "화면을 눌러 시작하세요", COLORS::DARK_GRAY, {720, 560},
                 Anchor::center, veil215);
 
-    fill_surface(surface.get(), BG);
-    ui->draw_game_complete({"전체 찾은 낱말 390"});
+    fill_surface(on(surface.get()), BG);
+    ui->draw_game_complete(on(surface.get()), Lines{"전체 찾은 낱말 390"});
     const Color veil225 = veiled(BG, 225);
     EXPECT_EQ(at(720, 10), veil225);
     expect_text(ui->font_large, "모든 단계를 마쳤습니다.", COLORS::SUCCESS, {720, 380},
@@ -135,15 +136,14 @@ TEST_F(Screens, completion_screens_veil_the_background_and_centre_their_lines) {
     expect_text(ui->font_small, "화면을 누르면 처음 화면으로 돌아갑니다.", COLORS::DARK_GRAY,
                 {720, 565}, Anchor::center, veil225);
     // Further summary lines follow 42 px apart.
-    fill_surface(surface.get(), BG);
-    ui->draw_game_complete({"", "둘째 줄"});
+    fill_surface(on(surface.get()), BG);
+    ui->draw_game_complete(on(surface.get()), Lines{"", "둘째 줄"});
     expect_text(ui->font_medium, "둘째 줄", COLORS::BLACK, {720, 482}, Anchor::center, veil225);
 }
 
 TEST_F(Screens, veil_covers_only_the_logical_screen_on_a_larger_surface) {
     surface = make_surface(1600, 1000, BG);
-    ui->screen = surface.get();
-    ui->draw_game_complete({});
+    ui->draw_game_complete(on(surface.get()), Lines{});
     EXPECT_EQ(at(1439, 899), veiled(BG, 225));
     EXPECT_EQ(at(1440, 899), BG);
     EXPECT_EQ(at(1439, 900), BG);
@@ -178,8 +178,8 @@ TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
     const Case cases[] = {
         {0, 0, 110, 16, 494}, {1, 0, 86, 16, 470}, {2, 2, 110, 16, 446}, {17, 16, 86, 16, 86}};
     for (const Case& c : cases) {
-        fill_surface(surface.get(), BG);
-        ui->draw_license(c.offset);
+        fill_surface(on(surface.get()), BG);
+        ui->draw_license(on(surface.get()), c.offset);
         // Blank the title so only body lines are left in the band.
         const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
                                             Anchor::center, BG, 1440, 900);
@@ -199,8 +199,8 @@ TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
         EXPECT_GE(ink->x, 42) << "offset " << c.offset;
     }
 
-    fill_surface(surface.get(), BG);
-    ui->draw_license(18);
+    fill_surface(on(surface.get()), BG);
+    ui->draw_license(on(surface.get()), 18);
     const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
                                         Anchor::center, BG, 1440, 900);
     // Only the title and the hint remain.
@@ -213,7 +213,7 @@ TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
 }
 
 TEST_F(Screens, guide_survives_offsets_far_past_its_end) {
-    ui->draw_license(std::numeric_limits<int>::max());
+    ui->draw_license(on(surface.get()), std::numeric_limits<int>::max());
     const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
                                         Anchor::center, BG, 1440, 900);
     EXPECT_EQ(

@@ -26,20 +26,20 @@ class ActionTable : public WebGameTest, public ::testing::WithParamInterface<Act
 TEST_P(ActionTable, word_acts_only_where_the_table_says) {
     const ActionRow& row = GetParam();
     reach(row.from);
-    ASSERT_EQ(game->state, row.from);
-    const int level_before = game->level_manager.current_level;
+    ASSERT_EQ(game->state_word(), row.from);
+    const int level_before = game->level_manager.current_level();
     const int focus_before = page->focus_calls;
     page->send(row.word);
     frame(*game);
-    EXPECT_EQ(game->state, row.to);
+    EXPECT_EQ(game->state_word(), row.to);
     EXPECT_EQ(page->focus_calls - focus_before, row.focused ? 1 : 0);
     EXPECT_TRUE(page->actions.empty()); // taken and, when not accepted, dropped
     if (row.from == "level_complete" && row.word == "next") {
-        EXPECT_EQ(game->level_manager.current_level, level_before + 1);
-        EXPECT_EQ(game->level_manager.current_trial_index, 0);
+        EXPECT_EQ(game->level_manager.current_level(), level_before + 1);
+        EXPECT_EQ(game->level_manager.current_trial_index(), 0);
     }
     if (row.word == "start" && row.to == "playing") {
-        EXPECT_EQ(game->level_manager.current_level, 0);
+        EXPECT_EQ(game->level_manager.current_level(), 0);
     }
     // The change is already in the record handed over at the end of the same frame.
     EXPECT_EQ(page->states.back(), encode_json(payload_to_json(payload())));
@@ -96,7 +96,7 @@ TEST_P(ActionSessions, write_the_rows_the_table_lists) {
         statuses.push_back(split_fields(line).at(1));
     }
     EXPECT_EQ(statuses, row.statuses);
-    EXPECT_EQ(game->session_active, row.session_running);
+    EXPECT_EQ(game->state().session_active, row.session_running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ActionSessions,
@@ -112,7 +112,7 @@ TEST_F(WebGameTest, leaving_a_level_by_the_page_writes_its_counts_and_a_new_game
     reach("level_complete");
     page->send("menu");
     frame(*game);
-    EXPECT_TRUE(game->summary_lines.empty());
+    EXPECT_TRUE(game->state().summary_lines.empty());
     auto all = rows();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(split_fields(all[0])[1], "stopped");
@@ -121,26 +121,26 @@ TEST_F(WebGameTest, leaving_a_level_by_the_page_writes_its_counts_and_a_new_game
 
     page->send("start");
     frame(*game);
-    EXPECT_EQ(game->state, "playing");
-    EXPECT_EQ(game->level_manager.current_level, 0);
-    EXPECT_EQ(game->total_found, 0);
-    EXPECT_TRUE(game->session_active);
+    EXPECT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(game->level_manager.current_level(), 0);
+    EXPECT_EQ(game->state().total_found, 0);
+    EXPECT_TRUE(game->state().session_active);
     EXPECT_EQ(rows().size(), 1u);
 }
 
 TEST_F(WebGameTest, a_game_started_after_a_completed_one_counts_only_its_own_presses) {
     reach("game_complete");
-    ASSERT_EQ(game->total_found, 30);
+    ASSERT_EQ(game->state().total_found, 30);
     page->send("menu");
     frame(*game);
     page->send("start");
     frame(*game);
-    EXPECT_EQ(game->total_found, 0);
+    EXPECT_EQ(game->state().total_found, 0);
     game->start_level(TOTAL_LEVELS - 1);
     for (int trial = 0; trial < TRIALS_PER_LEVEL; ++trial) {
         dial_number_and_wait(*game);
     }
-    ASSERT_EQ(game->state, "game_complete");
+    ASSERT_EQ(game->state_word(), "game_complete");
     EXPECT_NE(
         page->states.back().find(R"("modalLines": ["\uc804\uccb4 \ucc3e\uc740 \ub0b1\ub9d0 30"])"),
         std::string::npos);
@@ -153,52 +153,52 @@ TEST_F(WebGameTest, a_game_started_after_a_completed_one_counts_only_its_own_pre
 TEST_F(WebGameTest, start_clears_what_the_last_game_left_behind) {
     // A wrong key's box still counting down, a scrolled guide: the page's start resets both.
     reach("playing");
-    push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
     frame(*game);
     push_key(SDLK_ESCAPE);
     push_key(SDLK_i);
     push_wheel(-5);
     frame(*game);
-    ASSERT_EQ(game->state, "license");
-    ASSERT_GT(game->feedback_timer, 0);
+    ASSERT_EQ(game->state_word(), "license");
+    ASSERT_GT(game->state().feedback_timer, 0);
     push_key(SDLK_ESCAPE);
     frame(*game);
 
     page->send("start");
     frame(*game);
-    EXPECT_EQ(game->state, "playing");
-    EXPECT_EQ(game->license_scroll_offset, 0);
-    EXPECT_EQ(game->feedback_timer, 0);
-    EXPECT_EQ(game->feedback_text, "");
+    EXPECT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(game->state().license_scroll_offset, 0);
+    EXPECT_EQ(game->state().feedback_timer, 0);
+    EXPECT_EQ(game->state().feedback_text, "");
     EXPECT_EQ(payload().toastText, "");
 }
 
 TEST_F(WebGameTest, menu_from_the_guide_resets_the_scroll_and_any_box) {
     reach("playing");
-    push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
     frame(*game);
     push_key(SDLK_ESCAPE);
     push_key(SDLK_i);
     push_wheel(-7);
     frame(*game);
-    ASSERT_EQ(game->license_scroll_offset, 7);
+    ASSERT_EQ(game->state().license_scroll_offset, 7);
     page->send("menu");
     frame(*game);
-    EXPECT_EQ(game->state, "menu");
-    EXPECT_EQ(game->license_scroll_offset, 0);
-    EXPECT_EQ(game->feedback_timer, 0);
-    EXPECT_EQ(game->feedback_text, "");
+    EXPECT_EQ(game->state_word(), "menu");
+    EXPECT_EQ(game->state().license_scroll_offset, 0);
+    EXPECT_EQ(game->state().feedback_timer, 0);
+    EXPECT_EQ(game->state().feedback_text, "");
     EXPECT_EQ(rows().size(), 1u); // the row of the game left with Escape only
 }
 
 TEST_F(WebGameTest, space_and_next_in_one_frame_advance_a_single_level) {
     reach("level_complete");
-    const int level = game->level_manager.current_level;
+    const int level = game->level_manager.current_level();
     push_key(SDLK_SPACE);
     page->send("next");
     frame(*game);
-    EXPECT_EQ(game->state, "playing");
-    EXPECT_EQ(game->level_manager.current_level, level + 1);
+    EXPECT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(game->level_manager.current_level(), level + 1);
     EXPECT_EQ(page->focus_calls, 1); // from the "start" that began the game only
 }
 
@@ -207,23 +207,20 @@ TEST_F(WebGameTest, one_word_is_taken_per_frame) {
     page->send("next");
     page->send("menu");
     frame(*game);
-    EXPECT_EQ(game->state, "playing");
+    EXPECT_EQ(game->state_word(), "playing");
     EXPECT_EQ(page->actions.size(), 1u);
     frame(*game);
-    EXPECT_EQ(game->state, "playing"); // "menu" is not accepted during play
+    EXPECT_EQ(game->state_word(), "playing"); // "menu" is not accepted during play
     EXPECT_TRUE(page->actions.empty());
-    EXPECT_TRUE(game->session_active);
+    EXPECT_TRUE(game->state().session_active);
 }
 
-TEST_F(WebGameTest, installation_swaps_the_renderer_once) {
-    ASSERT_NE(web_dom_overlay(*game), nullptr);
-    EXPECT_NE(dynamic_cast<CapturingRenderer*>(game->ui_renderer.get()), nullptr);
-    const UIRenderer* renderer = game->ui_renderer.get();
-    const FrameWrapper* wrapper = game->frame_wrapper();
-    EXPECT_EQ(&apply_web_dom_overlay(*game), game.get());
-    EXPECT_EQ(game->ui_renderer.get(), renderer);
-    EXPECT_EQ(game->frame_wrapper(), wrapper);
-    // The fonts came along: the board's text measures are still available.
+TEST_F(WebGameTest, the_overlay_is_installed_once_on_the_web_renderer) {
+    EXPECT_EQ(game->frame_observer(), overlay);
+    EXPECT_EQ(static_cast<const UIRenderer*>(game->web_renderer()), game->ui_renderer.get());
+    EXPECT_EQ(apply_web_dom_overlay(*game), nullptr); // a second overlay is not put on
+    EXPECT_EQ(game->frame_observer(), overlay);
+    // The web renderer has its fonts too: the board's text measures are available.
     EXPECT_GT(game->ui_renderer->font_medium.line_spacing(), 0);
 }
 
@@ -231,12 +228,10 @@ class DesktopGame : public ::testing::Test {
   protected:
     void SetUp() override {
         drain_events();
-        set_page_host(page);
-        game = std::make_unique<Game>(test_options(dir, /*web=*/false));
+        game = std::make_unique<Game>(test_options(dir, /*web=*/false, 7, page.get()));
     }
     void TearDown() override {
         game.reset();
-        set_page_host(nullptr);
         drain_events();
     }
 
@@ -247,19 +242,18 @@ class DesktopGame : public ::testing::Test {
 
 TEST_F(DesktopGame, overlay_leaves_the_game_untouched) {
     const UIRenderer* renderer = game->ui_renderer.get();
-    EXPECT_EQ(&apply_web_dom_overlay(*game), game.get());
+    EXPECT_EQ(apply_web_dom_overlay(*game), nullptr);
     EXPECT_EQ(game->ui_renderer.get(), renderer);
-    EXPECT_EQ(dynamic_cast<CapturingRenderer*>(game->ui_renderer.get()), nullptr);
-    EXPECT_EQ(game->frame_wrapper(), nullptr);
-    EXPECT_EQ(overlay_capture(*game), nullptr);
+    EXPECT_EQ(game->web_renderer(), nullptr);
+    EXPECT_EQ(game->frame_observer(), nullptr);
+    EXPECT_EQ(game->page(), nullptr); // a desktop game asks no page for anything
 
     page->send("start");
     push_key(SDLK_SPACE);
     frames(*game, 3);
-    EXPECT_EQ(game->state, "playing");
+    EXPECT_EQ(game->state_word(), "playing");
     EXPECT_EQ(page->consume_calls, 0);
     EXPECT_TRUE(page->states.empty());
-    EXPECT_TRUE(game->_web_content_blocks.empty());
 }
 
 } // namespace

@@ -13,9 +13,6 @@ using namespace romika::testing;
 
 class PageBridge : public ::testing::Test {
   protected:
-    void SetUp() override { set_page_host(page); }
-    void TearDown() override { set_page_host(nullptr); }
-
     static OverlayPayload menu_payload() {
         OverlayPayload p;
         p.menuVisible = true;
@@ -30,7 +27,7 @@ class PageBridge : public ::testing::Test {
     }
 
     std::shared_ptr<PageDouble> page = std::make_shared<PageDouble>();
-    BrowserOverlayBridge bridge;
+    BrowserOverlayBridge bridge{page.get()};
 };
 
 struct ActionCase {
@@ -140,7 +137,7 @@ TEST_F(GameBridge, a_page_without_its_bridge_yet_gets_the_full_record_once_it_ap
     page->bridge_present = false;
     push_key(SDLK_SPACE);
     frames(*game, 3);
-    EXPECT_EQ(game->state, "playing");
+    EXPECT_EQ(game->state_word(), "playing");
     EXPECT_TRUE(page->states.empty());
     EXPECT_EQ(page->consume_calls, 0);
     EXPECT_FALSE(bridge()._cache.has_value());
@@ -152,20 +149,40 @@ TEST_F(GameBridge, a_page_without_its_bridge_yet_gets_the_full_record_once_it_ap
     EXPECT_EQ(payload().contentBlocks.size(), 13u);
 }
 
-TEST_F(GameBridge, a_replaced_bridge_waits_for_the_next_change) {
-    frame(*game);
-    ASSERT_EQ(page->states.size(), 1u);
-    auto second = std::make_shared<PageDouble>();
-    set_page_host(second);
-    frames(*game, 3);
-    EXPECT_TRUE(second->states.empty());
-    EXPECT_EQ(second->consume_calls, 3);
+// The page's objects as the browser has them: the page may replace its bridge at any time.
+class SwitchingPage : public PageHost {
+  public:
+    explicit SwitchingPage(PageHost* first) : current(first) {}
+    PageHost* current;
+
+    std::optional<CanvasMetrics> canvas_metrics() override { return current->canvas_metrics(); }
+    bool has_bridge() override { return current->has_bridge(); }
+    bool set_state(const std::string& text) override { return current->set_state(text); }
+    std::optional<PageValue> consume_action() override { return current->consume_action(); }
+    bool focus_canvas() override { return current->focus_canvas(); }
+};
+
+TEST(ReplacedBridge, waits_for_the_next_change) {
+    drain_events();
+    TempDir dir;
+    PageDouble first;
+    PageDouble second;
+    SwitchingPage page(&first);
+    Game game(test_options(dir, /*web=*/true, 7, &page));
+    ASSERT_NE(apply_web_dom_overlay(game), nullptr);
+    frame(game);
+    ASSERT_EQ(first.states.size(), 1u);
+    page.current = &second;
+    frames(game, 3);
+    EXPECT_TRUE(second.states.empty());
+    EXPECT_EQ(second.consume_calls, 3);
 
     push_key(SDLK_i);
-    frame(*game);
-    ASSERT_EQ(second->states.size(), 1u);
-    EXPECT_NE(second->states[0].find(R"("modalKicker": "GUIDE")"), std::string::npos);
-    EXPECT_EQ(page->states.size(), 1u);
+    frame(game);
+    ASSERT_EQ(second.states.size(), 1u);
+    EXPECT_NE(second.states[0].find(R"("modalKicker": "GUIDE")"), std::string::npos);
+    EXPECT_EQ(first.states.size(), 1u);
+    drain_events();
 }
 
 TEST_F(GameBridge, scrolling_the_guide_changes_nothing_on_the_page) {
@@ -173,7 +190,7 @@ TEST_F(GameBridge, scrolling_the_guide_changes_nothing_on_the_page) {
     const std::size_t sent = page->states.size();
     push_wheel(-4);
     frame(*game);
-    EXPECT_EQ(game->license_scroll_offset, 4);
+    EXPECT_EQ(game->state().license_scroll_offset, 4);
     EXPECT_EQ(page->states.size(), sent);
 }
 
@@ -181,10 +198,10 @@ TEST_F(GameBridge, a_failing_page_leaves_the_game_running) {
     page->throw_from_calls = true;
     page->send("start");
     EXPECT_NO_THROW(frame(*game));
-    EXPECT_EQ(game->state, "menu"); // no word gets through a failing call
+    EXPECT_EQ(game->state_word(), "menu"); // no word gets through a failing call
     push_key(SDLK_SPACE);
     EXPECT_NO_THROW(frames(*game, 3));
-    EXPECT_EQ(game->state, "playing");
+    EXPECT_EQ(game->state_word(), "playing");
     EXPECT_EQ(page->states.size(), 2u); // menu, then the board: each offered once
 }
 

@@ -1,5 +1,5 @@
 // The JSON text the page receives: escapes, UTF-8 handling, numbers and layout.
-#include "web_dom_overlay.hpp"
+#include "json_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -114,7 +114,7 @@ class PayloadByState : public WebGameTest, public ::testing::WithParamInterface<
             dial_next_digit(*game);
         } else if (name == "playing_wrong") {
             reach("playing");
-            push_click(game->cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+            push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
             frame(*game);
         } else {
             reach(name);
@@ -126,7 +126,7 @@ class PayloadByState : public WebGameTest, public ::testing::WithParamInterface<
 TEST_P(PayloadByState, carries_what_the_screen_shows) {
     const StateCase& c = GetParam();
     bring_there(c.name);
-    ASSERT_EQ(game->state, c.state);
+    ASSERT_EQ(game->state_word(), c.state);
     const OverlayPayload p = payload();
     EXPECT_EQ(p.menuVisible, c.menu);
     EXPECT_EQ(p.hudVisible, c.hud);
@@ -266,15 +266,15 @@ TEST_F(OverlayPayloadTest, captured_texts_of_an_inactive_state_stay_off_the_page
 TEST_F(OverlayPayloadTest, canvas_gets_no_text_and_the_capture_is_renewed_each_frame) {
     reach("playing");
     dial_next_digit(*game); // frame N
-    const OverlayCapture* capture = overlay_capture(*game);
-    ASSERT_NE(capture, nullptr);
+    ASSERT_NE(game->web_renderer(), nullptr);
+    const OverlayCapture* capture = &game->web_renderer()->capture();
     EXPECT_EQ(capture->toast, "맞았습니다.");
     ASSERT_TRUE(capture->hud.has_value());
     EXPECT_FALSE(capture->modal.has_value());
 
     push_key(SDLK_ESCAPE);
     frame(*game);
-    EXPECT_EQ(game->state, "menu");
+    EXPECT_EQ(game->state_word(), "menu");
     EXPECT_FALSE(capture->hud.has_value());
     EXPECT_EQ(capture->toast, "");
     EXPECT_EQ(page->states.back(), plain_payload(R"("menuVisible": true, "hudVisible": false, )"
@@ -300,19 +300,19 @@ TEST_F(OverlayPayloadTest, web_box_shows_in_29_frames_and_the_30th_advances) {
     const std::size_t sent_before = page->states.size();
 
     dial_next_digit(*game); // frame N completes the number
-    ASSERT_EQ(game->state, "feedback");
-    EXPECT_EQ(game->feedback_timer, 29);
+    ASSERT_EQ(game->state_word(), "feedback");
+    EXPECT_EQ(game->state().feedback_timer, 29);
     for (int n = 1; n <= 28; ++n) {
         frame(*game);
-        ASSERT_EQ(game->state, "feedback") << "N+" << n;
+        ASSERT_EQ(game->state_word(), "feedback") << "N+" << n;
         ASSERT_EQ(payload().toastText, "다 하셨습니다.") << "N+" << n;
     }
     // The box did not change the record after frame N: one hand-over for 29 frames.
     EXPECT_EQ(page->states.size(), sent_before + 1);
 
     frame(*game); // N+29
-    EXPECT_EQ(game->state, "playing");
-    EXPECT_EQ(game->level_manager.current_trial_index, 1);
+    EXPECT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(game->level_manager.current_trial_index(), 1);
     EXPECT_EQ(payload().toastText, "");
     EXPECT_EQ(page->states.size(), sent_before + 2);
     EXPECT_NE(page->states.back().find(R"("\ubb38\ud56d 2 / 3")"), std::string::npos);

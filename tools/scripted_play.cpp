@@ -3,6 +3,9 @@
 //   romika_scripted_play [--frames N]        plays N frames (default 2000), for memory checkers
 //   romika_scripted_play --soak N            plays N frames and checks the game's invariants
 //                                            after every frame, in both flavours by default
+//   romika_scripted_play --print-layout WxH  the board's rectangles and the session file's name
+//                                            and header at that screen size, as shell
+//                                            assignments for the program tests
 //   romika_scripted_play --cycle --log-dir D starts and finishes sessions as fast as it can,
 //                                            until killed (or for --frames N), writing to D
 //
@@ -66,18 +69,14 @@ namespace romika::tools {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 6> STATE_WORDS = {
-    GAME_STATES::MENU,           GAME_STATES::PLAYING,       GAME_STATES::FEEDBACK,
-    GAME_STATES::LEVEL_COMPLETE, GAME_STATES::GAME_COMPLETE, GAME_STATES::LICENSE};
-
-constexpr std::string_view CSV_HEADER = "game,status,started_at,ended_at,duration_seconds,language,"
-                                        "levels_cleared,correct_actions,wrong_actions,hints_used,"
-                                        "restarts,score\r\n";
+// The session file's header, as the logger writes it.
+const std::string CSV_HEADER =
+    csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(), SESSION_COLUMNS.end()));
 
 // Correct presses in a game played from the first level to the last.
 constexpr int FULL_GAME_PRESSES = 390;
 
-enum class Mode { play, soak, cycle };
+enum class Mode { play, soak, cycle, print_layout };
 
 struct Options {
     Mode mode = Mode::play;
@@ -88,6 +87,7 @@ struct Options {
     std::optional<fs::path> fallback_dir;
     fs::path base_dir = ROMIKA_SOURCE_DIR;
     double p_correct = 0.4;
+    ScreenSize layout_size;          // --print-layout
     double max_rss_growth_mb = 12.0; // the board font's cache alone swings by about 6 MB
     bool require_every_state = true; // soak: a run that misses a state fails
 };
@@ -126,6 +126,14 @@ Options parse_options(int argc, char** argv) {
         } else if (arg == "--soak") {
             options.mode = Mode::soak;
             options.frames = number(i);
+        } else if (arg == "--print-layout") {
+            options.mode = Mode::print_layout;
+            const std::string size = value(i);
+            if (std::sscanf(size.c_str(), "%dx%d", &options.layout_size.width,
+                            &options.layout_size.height) != 2 ||
+                options.layout_size.width <= 0 || options.layout_size.height <= 0) {
+                usage("not a screen size: " + size);
+            }
         } else if (arg == "--cycle") {
             options.mode = Mode::cycle;
             options.frames = 0;
@@ -338,13 +346,14 @@ class RandomPage final : public PageHost {
         if (game == nullptr) {
             return;
         }
-        const bool menu = game->state == GAME_STATES::MENU;
-        const bool active =
-            game->state == GAME_STATES::PLAYING || game->state == GAME_STATES::FEEDBACK;
+        const Screen screen = game->state().screen;
+        const bool menu = screen == Screen::menu;
+        const bool active = screen == Screen::playing || screen == Screen::feedback;
         const std::string expected = std::string("{\"menuVisible\": ") + (menu ? "true" : "false") +
                                      ", \"hudVisible\": " + (active ? "true" : "false") + ", ";
         if (text.compare(0, expected.size(), expected) != 0) {
-            failures_.add(frame, "payload in '" + game->state + "' begins " + text.substr(0, 60));
+            failures_.add(frame, "payload in '" + std::string(game->state_word()) + "' begins " +
+                                     text.substr(0, 60));
         }
     }
 
@@ -367,22 +376,22 @@ class Player {
 
     // The events of one frame, pushed before the frame runs.
     void play(const MultiSelectGame& game) {
-        if (game.state == GAME_STATES::PLAYING && dice_.chance(p_correct_)) {
+        const Screen screen = game.state().screen;
+        if (screen == Screen::playing && dice_.chance(p_correct_)) {
             dial_expected(game);
             return;
         }
-        if ((game.state == GAME_STATES::PLAYING || game.state == GAME_STATES::FEEDBACK) &&
-            dice_.chance(p_escape_)) {
+        if ((screen == Screen::playing || screen == Screen::feedback) && dice_.chance(p_escape_)) {
             push_key(SDLK_ESCAPE);
             return;
         }
         // The guide is reached only from the menu, which a single press leaves, so the player
         // asks for it often there; on the guide it mostly turns the wheel.
-        if (game.state == GAME_STATES::MENU && dice_.chance(0.3)) {
+        if (screen == Screen::menu && dice_.chance(0.3)) {
             push_key(SDLK_i);
             return;
         }
-        if (game.state == GAME_STATES::LICENSE && dice_.chance(0.6)) {
+        if (screen == Screen::license && dice_.chance(0.6)) {
             push_wheel(dice_.between(-4, 6));
             return;
         }
@@ -397,9 +406,9 @@ class Player {
     void cycle(const MultiSelectGame& game) {
         push_key(SDLK_SPACE);
         const int presses = dice_.between(0, 2);
-        for (int i = 0; i < presses && !game.cell_rects.empty(); ++i) {
-            const Rect& cell = game.cell_rects[static_cast<std::size_t>(
-                dice_.between(0, static_cast<int>(game.cell_rects.size()) - 1))];
+        for (int i = 0; i < presses && !game.state().cell_rects.empty(); ++i) {
+            const Rect& cell = game.state().cell_rects[static_cast<std::size_t>(
+                dice_.between(0, static_cast<int>(game.state().cell_rects.size()) - 1))];
             push_click(cell.centerx(), cell.centery());
         }
         push_key(SDLK_ESCAPE);
@@ -413,10 +422,10 @@ class Player {
             return;
         }
         const int index = keypad_index(trial->digits[static_cast<std::size_t>(trial->step)]);
-        if (index < 0 || static_cast<std::size_t>(index) >= game.cell_rects.size()) {
+        if (index < 0 || static_cast<std::size_t>(index) >= game.state().cell_rects.size()) {
             return;
         }
-        const Rect& cell = game.cell_rects[static_cast<std::size_t>(index)];
+        const Rect& cell = game.state().cell_rects[static_cast<std::size_t>(index)];
         const int x = cell.x + dice_.between(0, std::max(0, cell.w - 1));
         const int y = cell.y + dice_.between(0, std::max(0, cell.h - 1));
         if (!game.is_web_platform() && game.screen != nullptr && dice_.chance(0.25)) {
@@ -639,7 +648,7 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
     std::shared_ptr<RandomPage> page;
     if (web) {
         page = std::make_shared<RandomPage>(options.seed * 7919 + 1, failures);
-        set_page_host(page);
+        engine.page = page.get();
     }
 
     RunResult result;
@@ -658,7 +667,7 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
         const fs::path csv = game.session_logger->csv_path();
         std::uintmax_t csv_size = 0;
         FileSummary file;
-        std::string previous_state = game.state;
+        Screen previous_screen = game.state().screen;
         const long long warm_up =
             std::min(std::max(options.frames / 10, 10'000LL), options.frames / 2);
 
@@ -676,43 +685,42 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
             game.draw();
             clock.advance_frame();
             result.frames = frame;
-            ++result.frames_in_state[game.state];
+            const Screen screen = game.state().screen;
+            ++result.frames_in_state[std::string(game.state_word())];
 
             if (!soak) {
                 continue;
             }
-            // The state machine.
-            if (std::find(STATE_WORDS.begin(), STATE_WORDS.end(), game.state) ==
-                STATE_WORDS.end()) {
-                failures.add(frame, "state '" + game.state + "' is none of the six");
+            // The state machine: the word the logs and the page see names the screen.
+            if (screen_of_word(game.state_word()) != screen) {
+                failures.add(frame, "state '" + std::string(game.state_word()) +
+                                        "' does not name its screen");
             }
-            if (game.state == GAME_STATES::GAME_COMPLETE &&
-                previous_state != GAME_STATES::GAME_COMPLETE) {
+            if (screen == Screen::game_complete && previous_screen != Screen::game_complete) {
                 ++result.completed;
             }
-            previous_state = game.state;
-            if (!game.cell_rects.empty() &&
-                (game.keyboard_focus_index < 0 ||
-                 game.keyboard_focus_index >= static_cast<int>(game.cell_rects.size()))) {
-                failures.add(frame, "focus " + std::to_string(game.keyboard_focus_index) +
-                                        " outside the " + std::to_string(game.cell_rects.size()) +
-                                        " cells");
+            previous_screen = screen;
+            const int focus = game.state().keyboard_focus_index;
+            if (!game.state().cell_rects.empty() &&
+                (focus < 0 || focus >= static_cast<int>(game.state().cell_rects.size()))) {
+                failures.add(frame, "focus " + std::to_string(focus) + " outside the " +
+                                        std::to_string(game.state().cell_rects.size()) + " cells");
             }
             const LevelInfo info = game.level_manager.get_level_info();
             if (info.found > info.targets || info.found < 0) {
                 failures.add(frame, "found " + std::to_string(info.found) + " of " +
                                         std::to_string(info.targets) + " targets");
             }
-            if (game.level_manager.current_level < 0 ||
-                game.level_manager.current_level >= TOTAL_LEVELS) {
+            if (game.level_manager.current_level() < 0 ||
+                game.level_manager.current_level() >= TOTAL_LEVELS) {
                 failures.add(frame,
-                             "level index " + std::to_string(game.level_manager.current_level));
+                             "level index " + std::to_string(game.level_manager.current_level()));
             }
-            if (game.license_scroll_offset < 0) {
+            if (game.state().license_scroll_offset < 0) {
                 failures.add(frame, "negative guide scroll offset");
             }
             // Sessions and rows.
-            if (clock.session_running() != game.session_active) {
+            if (clock.session_running() != game.state().session_active) {
                 failures.add(frame, "the logger and the game disagree on a running session");
             }
             std::error_code ec;
@@ -755,7 +763,7 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
         }
 
         // As the entry point does on the way out.
-        game._finish_session("stopped");
+        game.stop_session();
         result.sessions = clock.sessions_finished();
         const FileSummary final_file = read_session_file(csv);
         result.rows = final_file.rows;
@@ -778,22 +786,47 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
             page->game = nullptr;
         }
     }
-    if (web) {
-        set_page_host(nullptr);
-    }
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;
 }
 
+// The layout the game computes, for the shell tests to click and read pixels by.
+int print_layout(ScreenSize size) {
+    const Settings settings = Settings::for_screen(size.width, size.height);
+    const BoardLayout layout =
+        compute_board_layout(settings, static_cast<int>(KEYPAD.size()), Game::GRID_COLUMNS);
+    const auto rect = [](const Rect& r) {
+        return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.w) + " " +
+               std::to_string(r.h);
+    };
+    std::printf("SCREEN_W=%d\nSCREEN_H=%d\n", size.width, size.height);
+    std::printf("PROMPT_RECT=\"%s\"\n", rect(layout.prompt_rect).c_str());
+    std::printf("CELL_RECTS=(");
+    for (const Rect& cell : layout.cell_rects) {
+        std::printf(" \"%s\"", rect(cell).c_str());
+    }
+    std::printf(" )\n");
+    std::printf("CELLS_BOTTOM=%d\n", layout.cell_rects.back().bottom());
+    std::printf("CSV_NAME=%s_sessions.csv\n", Game::SESSION_NAME);
+    std::string header = CSV_HEADER;
+    header.resize(header.size() - 2); // without its CR LF
+    std::printf("CSV_HEADER=%s\n", header.c_str());
+    return 0;
+}
+
 int run(const Options& options) {
+    if (options.mode == Mode::print_layout) {
+        return print_layout(options.layout_size);
+    }
     Failures failures;
     for (const bool web : options.flavours) {
         const RunResult r = run_flavour(options, web, failures);
         const char* flavour = web ? "web" : "desktop";
         std::printf("%s%s: %lld frames in %.1f s; frames per state:",
                     options.mode == Mode::soak ? "soak " : "", flavour, r.frames, r.seconds);
-        for (const std::string_view word : STATE_WORDS) {
+        for (const Screen screen : ALL_SCREENS) {
+            const std::string_view word = state_word(screen);
             const auto found = r.frames_in_state.find(std::string(word));
             const long long n = found != r.frames_in_state.end() ? found->second : 0;
             std::printf(" %s=%lld", std::string(word).c_str(), n);

@@ -9,20 +9,27 @@ set -u
 
 # ---- Layout of the 1440 x 900 screen --------------------------------------------------------
 
-SCREEN_W=1440
-SCREEN_H=900
 BG="248,249,252"      # BACKGROUND
 ACCENT="250,191,96"   # focus ring
 SUCCESS="73,171,112"  # feedback box after a correct key
 ERROR="215,95,95"     # feedback box after a wrong key
-CELLS_BOTTOM=836      # lower edge of the last keypad row; the feedback box reaches below it
-PROMPT_RECT="140 126 1160 132"
 KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
 
-cell_x() { echo $((140 + ($1 % 3) * 391)); }
-cell_y() { echo $((274 + ($1 / 3) * 144)); }
-cell_cx() { echo $(($(cell_x "$1") + 188)); }
-cell_cy() { echo $(($(cell_y "$1") + 65)); }
+# load_layout BUILD_DIR: the board's rectangles (PROMPT_RECT, CELL_RECTS, CELLS_BOTTOM, the
+# lower edge of the last keypad row), SCREEN_W, SCREEN_H, and the session file's CSV_NAME and
+# CSV_HEADER, as the program itself computes them (romika_scripted_play --print-layout).
+load_layout() {
+    local tool="$1/romika_scripted_play" layout
+    [[ -x "$tool" ]] || die "no $tool to read the board's layout from"
+    layout=$("$tool" --print-layout 1440x900) || die "romika_scripted_play --print-layout failed"
+    eval "$layout"
+}
+
+_cell_field() { local -a r; read -r -a r <<<"${CELL_RECTS[$1]}"; echo "${r[$2]}"; }
+cell_x() { _cell_field "$1" 0; }
+cell_y() { _cell_field "$1" 1; }
+cell_cx() { echo $(($(cell_x "$1") + $(_cell_field "$1" 2) / 2)); }
+cell_cy() { echo $(($(cell_y "$1") + $(_cell_field "$1" 3) / 2)); }
 
 # Index of the key with label $1 in keypad order.
 cell_of() {
@@ -42,8 +49,6 @@ expected_banner() {
         "$BANNER_RULE" "현재 플랫폼: Linux"
 }
 
-CSV_NAME="orvel_73_romika_sessions.csv"
-CSV_HEADER="game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions,wrong_actions,hints_used,restarts,score"
 
 # ---- Ledger ---------------------------------------------------------------------------------
 
@@ -121,6 +126,7 @@ prog_begin() {
     fi
     PROG=$(readlink -f "$2")
     BUILD=$(readlink -f "$3")
+    load_layout "$BUILD"
     PROG_STARTED=$(date +%s)
     ART="$BUILD/artifacts/program/$name"
     rm -rf "$ART"
@@ -391,8 +397,12 @@ if ($cmd eq "px") {
 '
 
 _pix() {
+    # The first cell, the steps to the next column and row, and the cell size.
+    local cells
+    cells="$(cell_x 0),$(cell_y 0),$(($(cell_x 1) - $(cell_x 0))),$(($(cell_y 3) - $(cell_y 0))),"
+    cells+="$(_cell_field 0 2),$(_cell_field 0 3)"
     PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG PIX_ACCENT=$ACCENT PIX_PROMPT=$PROMPT_RECT \
-        PIX_CELLS="140,274,391,144,377,130" perl -e "$PIX_PL" -- "$@"
+        PIX_CELLS="$cells" perl -e "$PIX_PL" -- "$@"
 }
 
 px() { _pix px "$@"; }

@@ -1,7 +1,8 @@
 // Software surfaces and a font of plain boxes for the drawing tests.
 #pragma once
 
-#include "raster.hpp"
+#include "on_surface.hpp"
+#include "shapes.hpp"
 #include "types.hpp"
 #include "ui_font.hpp"
 
@@ -27,7 +28,8 @@ inline SurfacePtr make_surface(int w, int h, Uint32 format = SDL_PIXELFORMAT_XRG
     if (!surface) {
         throw std::runtime_error(SDL_GetError());
     }
-    fill_surface(surface.get(), background);
+    SurfaceTarget target(surface.get());
+    fill_surface(target, background);
     return surface;
 }
 
@@ -52,15 +54,15 @@ class BoxFont : public TextFont {
     int text_width(std::string_view text) const override { return ADVANCE * code_points(text); }
     int line_spacing() const override { return spacing_; }
 
-    SDL_Surface* render(std::string_view text, Color color) override {
+    TextImage render(std::string_view text, Color color) override {
         if (text.empty()) {
-            return nullptr;
+            return {};
         }
         rendered.emplace_back(text);
         SurfacePtr box =
             make_surface(text_width(text), GLYPH_HEIGHT, SDL_PIXELFORMAT_XRGB8888, color);
         images_.push_back(std::move(box));
-        return images_.back().get();
+        return {images_.back().get(), nullptr};
     }
 
     std::vector<std::string> rendered;

@@ -24,8 +24,10 @@ inline std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
-inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uint32_t seed = 7) {
+inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uint32_t seed = 7,
+                                  PageHost* page = nullptr) {
     EngineOptions options;
+    options.page = page;
     options.settings = Settings::for_screen(1440, 900);
     options.web_platform = web;
     options.seed = seed;
@@ -84,7 +86,7 @@ inline int cell_index_of(const std::string& label) {
 inline void dial_next_digit(MultiSelectGame& game) {
     const Trial* trial = game.level_manager.get_current_trial();
     const int index = cell_index_of(trial->digits[static_cast<std::size_t>(trial->step)]);
-    push_click(game.cell_rects[static_cast<std::size_t>(index)].center());
+    push_click(game.state().cell_rects[static_cast<std::size_t>(index)].center());
     frame(game);
 }
 

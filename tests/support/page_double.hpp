@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine_support.hpp"
-#include "platform_utils.hpp"
+#include "page_host.hpp"
 #include "web_dom_overlay.hpp"
 
 #include <gtest/gtest.h>
@@ -78,13 +78,12 @@ class WebGameTest : public ::testing::Test {
     void SetUp() override {
         drain_events();
         page = std::make_shared<PageDouble>();
-        set_page_host(page);
-        game = std::make_unique<Game>(test_options(dir, /*web=*/true));
-        apply_web_dom_overlay(*game);
+        game = std::make_unique<Game>(test_options(dir, /*web=*/true, 7, page.get()));
+        overlay = apply_web_dom_overlay(*game);
+        ASSERT_NE(overlay, nullptr);
     }
     void TearDown() override {
         game.reset();
-        set_page_host(nullptr);
         drain_events();
     }
 
@@ -117,12 +116,13 @@ class WebGameTest : public ::testing::Test {
 
     // The payload of the frame drawn last, as it was handed to the page.
     OverlayPayload payload() const { return _build_payload(*game); }
-    BrowserOverlayBridge& bridge() const { return web_dom_overlay(*game)->bridge; }
+    BrowserOverlayBridge& bridge() const { return overlay->bridge; }
     std::vector<std::string> rows() const { return csv_rows(csv_of(dir)); }
 
     TempDir dir;
     std::shared_ptr<PageDouble> page;
     std::unique_ptr<Game> game;
+    WebDomOverlay* overlay = nullptr; // owned by the game
 };
 
 } // namespace romika::testing

@@ -1,7 +1,8 @@
 // Looking at rendered frames: pixel colours and the bounding box of drawn text.
 #pragma once
 
-#include "raster.hpp"
+#include "on_surface.hpp"
+#include "shapes.hpp"
 #include "types.hpp"
 #include "ui_font.hpp"
 
@@ -32,7 +33,8 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 inline SurfacePtr make_surface(int w, int h, Color fill) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888));
-    fill_surface(surface.get(), fill);
+    SurfaceTarget target(surface.get());
+    fill_surface(target, fill);
     return surface;
 }
 
@@ -66,16 +68,16 @@ struct PlacedText {
 
 inline PlacedText place_text(UIFont& font, const std::string& text, Color color, Point at,
                              Anchor anchor, Color background, int w, int h) {
-    SDL_Surface* image = font.render(text, color);
-    const int iw = image != nullptr ? image->w : 0;
-    const int ih = image != nullptr ? image->h : 0;
+    const TextImage image = font.render(text, color);
+    const int iw = image.w();
+    const int ih = image.h();
     Rect rect = anchor == Anchor::center     ? Rect::centered_at(at, iw, ih)
                 : anchor == Anchor::top_left ? Rect::top_left_at(at, iw, ih)
                                              : Rect::top_right_at(at, iw, ih);
     SurfacePtr alone = make_surface(w, h, background);
-    if (image != nullptr) {
+    if (image) {
         SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
-        SDL_BlitSurface(image, nullptr, alone.get(), &dst);
+        SDL_BlitSurface(image.surface, nullptr, alone.get(), &dst);
     }
     return {rect, ink_box(alone.get(), rect, background)};
 }
@@ -120,16 +122,16 @@ inline bool same_ink(SDL_Surface* surface, SDL_Surface* alone, const PlacedText&
 inline ::testing::AssertionResult shows_text(SDL_Surface* surface, UIFont& font,
                                              const std::string& text, Color color, Point at,
                                              Anchor anchor, Color background) {
-    SDL_Surface* image = font.render(text, color);
-    const int iw = image != nullptr ? image->w : 0;
-    const int ih = image != nullptr ? image->h : 0;
+    const TextImage image = font.render(text, color);
+    const int iw = image.w();
+    const int ih = image.h();
     const Rect rect = anchor == Anchor::center     ? Rect::centered_at(at, iw, ih)
                       : anchor == Anchor::top_left ? Rect::top_left_at(at, iw, ih)
                                                    : Rect::top_right_at(at, iw, ih);
     SurfacePtr alone = make_surface(surface->w, surface->h, background);
-    if (image != nullptr) {
+    if (image) {
         SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
-        SDL_BlitSurface(image, nullptr, alone.get(), &dst);
+        SDL_BlitSurface(image.surface, nullptr, alone.get(), &dst);
     }
     const PlacedText expected{rect, ink_box(alone.get(), rect, background)};
     std::string why;

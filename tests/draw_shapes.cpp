@@ -1,7 +1,7 @@
 // Rounded shapes and the white veil, checked pixel by pixel on small software surfaces.
 #include "draw_support.hpp"
-#include "raster.hpp"
 #include "senior_helpers.hpp"
+#include "shapes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ const ShapeCase SHAPES[] = {
 TEST(RoundedFill, covers_exactly_the_pixels_whose_centres_lie_inside_the_shape) {
     for (const ShapeCase& c : SHAPES) {
         auto surface = make_surface(40, 30);
-        fill_rounded_rect(surface.get(), c.rect, FILL, c.radius);
+        fill_rounded_rect(on(surface.get()), c.rect, FILL, c.radius);
         const int r = clamp_radius(c.rect, c.radius);
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 40; ++x) {
@@ -79,9 +79,9 @@ TEST(RoundedFill, rects_without_area_draw_nothing) {
     const Rect empty[] = {{5, 5, 0, 10}, {5, 5, 10, 0}, {5, 5, -4, 10}, {5, 5, 10, -1}};
     for (const Rect& rect : empty) {
         auto surface = make_surface(20, 20);
-        fill_rounded_rect(surface.get(), rect, FILL, 3);
-        draw_rounded_outline(surface.get(), rect, BORDER, 3, 2);
-        draw_panel(surface.get(), rect, FILL, BORDER, 3, 2);
+        fill_rounded_rect(on(surface.get()), rect, FILL, 3);
+        draw_rounded_outline(on(surface.get()), rect, BORDER, 3, 2);
+        draw_panel(on(surface.get()), rect, FILL, BORDER, 3, 2);
         EXPECT_EQ(test::bounds_of(surface.get(), FILL).w, 0);
         EXPECT_EQ(test::bounds_of(surface.get(), BORDER).w, 0);
     }
@@ -89,8 +89,8 @@ TEST(RoundedFill, rects_without_area_draw_nothing) {
 
 TEST(RoundedFill, shapes_far_outside_the_surface_are_clipped_safely) {
     auto surface = make_surface(20, 20);
-    fill_rounded_rect(surface.get(), {-100000, -100000, 200010, 200010}, FILL, 40);
-    draw_rounded_outline(surface.get(), {-50, 15, 100, 1000000}, BORDER, 20, 5);
+    fill_rounded_rect(on(surface.get()), {-100000, -100000, 200010, 200010}, FILL, 40);
+    draw_rounded_outline(on(surface.get()), {-50, 15, 100, 1000000}, BORDER, 20, 5);
     EXPECT_EQ(read_pixel(surface.get(), 0, 0), FILL);
     EXPECT_EQ(read_pixel(surface.get(), 19, 19), BORDER); // the outline's top band
     EXPECT_EQ(read_pixel(surface.get(), 19, 14), FILL);
@@ -109,7 +109,7 @@ TEST(RoundedOutline, is_the_outer_shape_minus_the_shape_shrunk_by_the_band_width
     };
     for (const OutlineCase& c : cases) {
         auto surface = make_surface(40, 30);
-        draw_rounded_outline(surface.get(), c.rect, BORDER, c.radius, c.width);
+        draw_rounded_outline(on(surface.get()), c.rect, BORDER, c.radius, c.width);
         const int r = clamp_radius(c.rect, c.radius);
         const Rect inner{c.rect.x + c.width, c.rect.y + c.width, c.rect.w - 2 * c.width,
                          c.rect.h - 2 * c.width};
@@ -129,8 +129,8 @@ TEST(RoundedOutline, a_band_of_half_the_smaller_side_fills_the_whole_shape) {
     for (int width : {3, 4, 50}) {
         auto outlined = make_surface(20, 12);
         auto filled = make_surface(20, 12);
-        draw_rounded_outline(outlined.get(), {2, 2, 15, 6}, BORDER, 2, width);
-        fill_rounded_rect(filled.get(), {2, 2, 15, 6}, BORDER, 2);
+        draw_rounded_outline(on(outlined.get()), {2, 2, 15, 6}, BORDER, 2, width);
+        fill_rounded_rect(on(filled.get()), {2, 2, 15, 6}, BORDER, 2);
         for (int y = 0; y < 12; ++y) {
             for (int x = 0; x < 20; ++x) {
                 ASSERT_EQ(read_pixel(outlined.get(), x, y), read_pixel(filled.get(), x, y))
@@ -143,7 +143,7 @@ TEST(RoundedOutline, a_band_of_half_the_smaller_side_fills_the_whole_shape) {
 TEST(Panel, border_lies_inside_the_rect_over_the_fill_and_corners_stay_untouched) {
     const Rect rect{10, 8, 60, 40};
     auto surface = make_surface(80, 56);
-    draw_panel(surface.get(), rect, FILL, BORDER, 14, 3);
+    draw_panel(on(surface.get()), rect, FILL, BORDER, 14, 3);
     SDL_Surface* s = surface.get();
 
     // Middle of each edge, from outside in: background, 3 border pixels, then the fill.
@@ -183,7 +183,7 @@ TEST(WhiteVeil, blends_each_channel_by_the_rounded_formula_in_every_pixel_format
                 SDL_FillRect(surface.get(), &px,
                              SDL_MapRGB(surface->format, samples[x].r, samples[x].g, samples[x].b));
             }
-            blend_white_veil(surface.get(), 4, 1, alpha);
+            blend_white_veil(on(surface.get()), 4, 1, alpha);
             for (int x = 0; x < 4; ++x) {
                 auto blend = [&](int c) { return (alpha * 255 + (255 - alpha) * c + 127) / 255; };
                 const Color want{static_cast<Uint8>(blend(samples[x].r)),
@@ -198,33 +198,33 @@ TEST(WhiteVeil, blends_each_channel_by_the_rounded_formula_in_every_pixel_format
 
 TEST(WhiteVeil, worked_values_and_out_of_range_alpha) {
     auto surface = make_surface(3, 1);
-    fill_surface(surface.get(), {0, 100, 255});
-    blend_white_veil(surface.get(), 3, 1, 128);
+    fill_surface(on(surface.get()), {0, 100, 255});
+    blend_white_veil(on(surface.get()), 3, 1, 128);
     EXPECT_EQ(read_pixel(surface.get(), 0, 0), (Color{128, 178, 255}));
 
     auto over = make_surface(1, 1, SDL_PIXELFORMAT_XRGB8888, {10, 20, 30});
-    blend_white_veil(over.get(), 1, 1, 999);
+    blend_white_veil(on(over.get()), 1, 1, 999);
     EXPECT_EQ(read_pixel(over.get(), 0, 0), (Color{255, 255, 255}));
     auto under = make_surface(1, 1, SDL_PIXELFORMAT_XRGB8888, {10, 20, 30});
-    blend_white_veil(under.get(), 1, 1, -5);
+    blend_white_veil(on(under.get()), 1, 1, -5);
     EXPECT_EQ(read_pixel(under.get(), 0, 0), (Color{10, 20, 30}));
 }
 
 TEST(WhiteVeil, covers_only_its_area_at_the_origin_and_clips_to_the_surface) {
     auto surface = make_surface(10, 6, SDL_PIXELFORMAT_XRGB8888, {40, 40, 40});
-    blend_white_veil(surface.get(), 4, 3, 255);
+    blend_white_veil(on(surface.get()), 4, 3, 255);
     EXPECT_EQ(test::bounds_of(surface.get(), {255, 255, 255}), (Rect{0, 0, 4, 3}));
 
     auto small = make_surface(5, 5, SDL_PIXELFORMAT_XRGB8888, {40, 40, 40});
-    blend_white_veil(small.get(), 1440, 900, 255);
+    blend_white_veil(on(small.get()), 1440, 900, 255);
     EXPECT_EQ(test::bounds_of(small.get(), {255, 255, 255}), (Rect{0, 0, 5, 5}));
-    blend_white_veil(small.get(), -3, 900, 255); // nothing to do, and no crash
+    blend_white_veil(on(small.get()), -3, 900, 255); // nothing to do, and no crash
 }
 
 TEST(WhiteVeil, keeps_the_alpha_channel_of_the_surface) {
     auto surface = make_surface(1, 1, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 77));
-    blend_white_veil(surface.get(), 1, 1, 128);
+    blend_white_veil(on(surface.get()), 1, 1, 128);
     Uint8 r, g, b, a;
     SDL_GetRGBA(*static_cast<Uint32*>(surface->pixels), surface->format, &r, &g, &b, &a);
     EXPECT_EQ(a, 77);
@@ -233,7 +233,7 @@ TEST(WhiteVeil, keeps_the_alpha_channel_of_the_surface) {
 
 TEST(SurfaceFill, paints_every_pixel_and_read_pixel_is_black_outside) {
     auto surface = make_surface(7, 3);
-    fill_surface(surface.get(), FILL);
+    fill_surface(on(surface.get()), FILL);
     EXPECT_EQ(test::bounds_of(surface.get(), FILL), (Rect{0, 0, 7, 3}));
     EXPECT_EQ(read_pixel(surface.get(), 7, 0), BG);
     EXPECT_EQ(read_pixel(surface.get(), -1, 2), BG);

@@ -1,13 +1,11 @@
-// The web frame loop's parts: holding the browser's callbacks to 60 game frames a second,
-// leaving out unchanged frames, and merging the session file put aside as a tab closed.
-#include "main.hpp"
+// The web loop's parts: holding the browser's callbacks to 60 game frames a second, and merging
+// the session file put aside as a tab closed.
+#include "browser_storage.hpp"
+#include "web_frame_pacer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace romika {
@@ -101,53 +99,6 @@ TEST(Pacing, a_clock_that_steps_back_or_is_not_a_number_runs_nothing) {
     EXPECT_EQ(pacer.frames_due(std::nan("")), 0);
     EXPECT_EQ(pacer.frames_due(905), 0); // 5 ms after the step back
     EXPECT_EQ(pacer.frames_due(917), 1); // a period after it
-}
-
-// ---- Unchanged frames -----------------------------------------------------------------------
-
-struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-SurfacePtr make_surface(int w, int h, Uint32 fill) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_BGR888));
-    SDL_FillRect(surface.get(), nullptr, fill);
-    return surface;
-}
-
-void set_pixel(SDL_Surface* surface, int x, int y, Uint32 value) {
-    auto* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
-    reinterpret_cast<Uint32*>(row)[x] = value;
-}
-
-TEST(ShownFrames, only_frames_that_differ_from_the_one_on_show_are_presented) {
-    ShownFrame shown;
-    SurfacePtr frame = make_surface(1440, 900, 0xfff8f9fc);
-    EXPECT_TRUE(shown.changed(frame.get())) << "the first frame is always shown";
-    EXPECT_FALSE(shown.changed(frame.get()));
-    EXPECT_FALSE(shown.changed(frame.get()));
-
-    set_pixel(frame.get(), 1439, 899, 0xff000000); // the very last pixel
-    EXPECT_TRUE(shown.changed(frame.get()));
-    EXPECT_FALSE(shown.changed(frame.get()));
-
-    set_pixel(frame.get(), 0, 0, 0xff000000); // the very first
-    EXPECT_TRUE(shown.changed(frame.get()));
-
-    // Painted back as it was two frames ago: differs from the one on show, so shown again.
-    set_pixel(frame.get(), 0, 0, 0xfff8f9fc);
-    EXPECT_TRUE(shown.changed(frame.get()));
-}
-
-TEST(ShownFrames, a_surface_of_another_size_counts_as_changed) {
-    ShownFrame shown;
-    SurfacePtr big = make_surface(64, 32, 0);
-    SurfacePtr small = make_surface(32, 64, 0); // the same number of bytes
-    EXPECT_TRUE(shown.changed(big.get()));
-    EXPECT_TRUE(shown.changed(small.get()));
-    EXPECT_FALSE(shown.changed(small.get()));
-    EXPECT_TRUE(shown.changed(nullptr)) << "no surface: let the window decide";
 }
 
 // ---- Session rows kept across a reload ------------------------------------------------------
