@@ -15,7 +15,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/romika.desktop DESTINATION ${CMAKE_I
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/romika.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/fonts/OFL.txt ${CMAKE_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        ${CMAKE_SOURCE_DIR}/RESEARCH_BASIS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME romika)

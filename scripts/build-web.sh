@@ -42,6 +42,7 @@ for f in index.html app.js style.css; do
   install -m 0644 "$ROOT/web/$f" "$SITE/$f"
 done
 install -m 0644 "$ROOT/assets/fonts/OFL.txt" "$SITE/OFL.txt"
+install -m 0644 "$ROOT/RESEARCH_BASIS.md" "$SITE/RESEARCH_BASIS.md"
 install -m 0644 "$ROOT/assets/fonts/NotoSansKR-VF.ttf" "$SITE/NotoSansKR-VF.ttf"
 for f in romika_web.js romika_web.wasm romika_web.data; do
   [[ -f "$CMAKE_DIR/web/$f" ]] || { say "missing build output $f"; exit 1; }

@@ -52,6 +52,11 @@ int desktop_main() {
     // Our own handlers for SIGINT, SIGTERM and SIGHUP, so all three end the game alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     install_quit_signal_handlers();
+    if (!environment_names_a_display()) {
+        print_banner(std::cout);
+        std::cerr << "romika: " << NO_DISPLAY_MESSAGE << '\n';
+        return 1;
+    }
     get_settings();
     print_banner(std::cout);
 

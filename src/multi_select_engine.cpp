@@ -194,6 +194,9 @@ MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(sdl_failure("cannot start the display"));
     }
+    if (!has_usable_display()) {
+        throw std::runtime_error(NO_DISPLAY_MESSAGE);
+    }
     if (!IS_WEB_PLATFORM) {
         // Every pixel is drawn in software; presenting through an OpenGL texture would only
         // add a GL stack, its threads and its memory (and, without a GPU, a software
@@ -553,6 +556,9 @@ void MultiSelectGame::_advance_after_feedback() {
         _prepare_trial();
         return;
     }
+    // The level is done: it counts as cleared in the session, also when the game is left on
+    // the level-complete screen.
+    session_logger->increment("levels_cleared");
     const LevelInfo info = level_manager.get_level_info();
     state_.summary_lines = {level_summary_line(info.found, info.targets)};
     if (level_manager.is_last_level()) {

@@ -354,6 +354,33 @@ const Settings& get_settings() {
     return settings;
 }
 
+bool environment_names_a_display() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool has_usable_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy") {
+        return true;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && *asked != '\0';
+}
+
 // ---- Quit signals ---------------------------------------------------------------------------
 
 namespace {

@@ -37,6 +37,19 @@ ScreenSize get_optimal_screen_size();
 // The run's settings, computed on first use. The entry points call it before anything else.
 const Settings& get_settings();
 
+// Whether the video driver SDL has chosen shows a window anyone can see. Without any display
+// SDL falls back to its offscreen driver by itself; only a driver asked for by
+// SDL_VIDEODRIVER (tests, benchmarks) may be one that shows nothing.
+bool has_usable_display();
+// Whether the environment points SDL at a display at all: on Linux DISPLAY or WAYLAND_DISPLAY
+// (or a driver chosen by SDL_VIDEODRIVER); elsewhere always. Asked before SDL starts, so that
+// a program started with no display anywhere ends at once, before SDL probes for one.
+bool environment_names_a_display();
+// What the program says on its way out when there is none.
+inline constexpr const char* NO_DISPLAY_MESSAGE =
+    "화면을 찾지 못했습니다. 바탕 화면에서(그래픽 환경 안에서) 실행해 주세요. "
+    "(no display found: run it from the desktop, where DISPLAY or WAYLAND_DISPLAY is set)";
+
 // ---- Quit signals ---------------------------------------------------------------------------
 
 // SIGINT, SIGTERM and SIGHUP set a flag; the game's next `handle_events` then acts as on a

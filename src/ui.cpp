@@ -14,6 +14,18 @@ constexpr int PROMPT_RADIUS = 18;
 constexpr int CELL_RADIUS = 14;
 constexpr int CELL_BORDER_WIDTH = 3;
 
+// The header bar, and the rows inside its 2-pixel band where its side columns may go.
+constexpr int HEADER_TOP = 16;
+constexpr int HEADER_HEIGHT = 96;
+constexpr int HEADER_BORDER = 2;
+constexpr int HEADER_INNER_TOP = HEADER_TOP + HEADER_BORDER;
+constexpr int HEADER_INNER_BOTTOM = HEADER_TOP + HEADER_HEIGHT - HEADER_BORDER;
+constexpr int HEADER_FIRST_TOP = 30;
+// Lines stacked closer than this would look crowded; closer than the font's own line spacing
+// they would overlap.
+constexpr int HEADER_MIN_PITCH = 30;
+constexpr int GUIDE_MIN_PITCH = 24;
+
 } // namespace
 
 UIRenderer::UIRenderer(const LanguageManager& language, const Settings& screen_settings,
@@ -89,24 +101,41 @@ void UIRenderer::draw_menu(DrawTarget& target) {
                   {w / 2, h - 85});
 }
 
+int UIRenderer::header_pitch() const {
+    return std::max(HEADER_MIN_PITCH, font_small.line_spacing());
+}
+
+int UIRenderer::header_column_top(int line_count) const {
+    // A column that would run past the panel's bottom starts higher, never above its top.
+    const int block = header_pitch() * std::max(0, line_count - 1) + font_small.height();
+    const int overrun = HEADER_FIRST_TOP + block - HEADER_INNER_BOTTOM;
+    return overrun > 0 ? std::max(HEADER_INNER_TOP, HEADER_FIRST_TOP - overrun) : HEADER_FIRST_TOP;
+}
+
+int UIRenderer::guide_pitch() const {
+    return std::max(GUIDE_MIN_PITCH, font_small.line_spacing());
+}
+
 void UIRenderer::draw_top_bar(DrawTarget& target, std::span<const std::string> left_lines,
                               std::string_view center_line,
                               std::span<const std::string> right_lines) {
     const int w = settings.SCREEN_WIDTH;
-    draw_panel(target, {20, 16, w - 40, 96}, COLORS::WHITE, COLORS::PANEL_BORDER, 18, 2);
+    draw_panel(target, {20, HEADER_TOP, w - 40, HEADER_HEIGHT}, COLORS::WHITE,
+               COLORS::PANEL_BORDER, 18, HEADER_BORDER);
 
-    int y = 30;
+    const int pitch = header_pitch();
+    int y = header_column_top(static_cast<int>(left_lines.size()));
     for (const std::string& line : left_lines) {
         text_top_left(target, font_small, line, COLORS::BLACK, {40, y});
-        y += 30;
+        y += pitch;
     }
     if (!center_line.empty()) {
         text_centered(target, font_medium, center_line, COLORS::HEADER, {w / 2, 54});
     }
-    y = 30;
+    y = header_column_top(static_cast<int>(right_lines.size()));
     for (const std::string& line : right_lines) {
         text_top_right(target, font_small, line, COLORS::BLACK, {w - 40, y});
-        y += 30;
+        y += pitch;
     }
 }
 
@@ -153,9 +182,10 @@ void UIRenderer::draw_license(DrawTarget& target, int scroll_offset) {
     const int h = settings.SCREEN_HEIGHT;
     text_centered(target, font_large, lang->get_text("license_title"), COLORS::BLACK, {w / 2, 54});
 
-    // The pitch is fixed at 24 px whatever the font; lines outside the window are skipped.
-    // 64-bit arithmetic: the offset has no upper bound.
-    long long y = 110 - 24LL * scroll_offset;
+    // Lines follow each other at the font's line spacing, so that none touches the next;
+    // lines outside the window are skipped. 64-bit arithmetic: the offset has no upper bound.
+    const long long pitch = guide_pitch();
+    long long y = 110 - pitch * scroll_offset;
     const std::string_view body = lang->get_license_text();
     std::size_t start = 0;
     while (start < body.size()) {
@@ -169,7 +199,7 @@ void UIRenderer::draw_license(DrawTarget& target, int scroll_offset) {
             text_top_left(target, font_small, line.empty() ? std::string_view(" ") : line,
                           COLORS::BLACK, {42, static_cast<int>(y)});
         }
-        y += 24;
+        y += pitch;
         start = end + 1;
     }
     text_centered(target, font_small, lang->get_text("press_esc"), COLORS::DARK_GRAY,

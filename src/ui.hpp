@@ -43,6 +43,13 @@ class UIRenderer {
     // focus ring; the feedback box is drawn over it by `draw_frame`.
     void draw_board(DrawTarget& target, const FrameView& view);
 
+    // The distance from one line's top to the next in the header's side columns and on the
+    // guide: the small font's line spacing, with a floor of 30 and 24 pixels.
+    int header_pitch() const;
+    int guide_pitch() const;
+    // The top of the first of `line_count` lines of a header column.
+    int header_column_top(int line_count) const;
+
     const LanguageManager* lang;
     Settings settings;
     UIFont font_large;

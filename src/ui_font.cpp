@@ -73,6 +73,10 @@ int UIFont::line_spacing() const {
     return font_ != nullptr ? TTF_FontLineSkip(font_) : 0;
 }
 
+int UIFont::height() const {
+    return font_ != nullptr ? TTF_FontHeight(font_) : 0;
+}
+
 TextSize UIFont::size_text(std::string_view text) const {
     if (font_ == nullptr) {
         return {};

@@ -56,6 +56,8 @@ class UIFont : public TextFont {
     int text_width(std::string_view text) const override;
     int line_spacing() const override;
     TextSize size_text(std::string_view text) const;
+    // The height of every rendered line.
+    int height() const;
 
     // Anti-aliased text on a transparent background, as wide and as high as the font measures
     // the text, alpha-blended when drawn, with its ink. Empty for an empty text. The image

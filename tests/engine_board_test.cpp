@@ -1,5 +1,6 @@
 // The keypad board: its layout at the two extreme screen sizes, its pixels and its web blocks.
 #include "engine_support.hpp"
+#include "keyboard_nav.hpp"
 #include "pixel_support.hpp"
 #include "web_renderer.hpp"
 
@@ -102,6 +103,22 @@ TEST_F(Board, cells_prompt_header_and_focus_ring_pixels) {
     frame(*game);
     EXPECT_EQ(at(719, 269), COLORS::ACCENT);
     EXPECT_EQ(at(328, 269), COLORS::BACKGROUND);
+}
+
+TEST_F(Board, the_focus_ring_stays_on_while_a_finished_number_is_shown) {
+    start(false);
+    push_key(SDLK_DOWN); // onto "4"
+    frame(*game);
+    dial_number(*game);
+    ASSERT_EQ(game->state_word(), "feedback");
+    const Rect ring = get_focus_rect(game->state().cell_rects[3]);
+    EXPECT_EQ(at(ring.centerx(), ring.y), COLORS::ACCENT);
+    EXPECT_EQ(at(ring.x, ring.centery()), COLORS::ACCENT);
+    EXPECT_EQ(at(get_focus_rect(game->state().cell_rects[0]).centerx(), 269),
+              COLORS::BACKGROUND);
+    frames(*game, 30); // still in "feedback", the box counting down
+    ASSERT_EQ(game->state_word(), "feedback");
+    EXPECT_EQ(at(ring.centerx(), ring.y), COLORS::ACCENT);
 }
 
 TEST_F(Board, labels_are_centred_on_their_cells) {

@@ -267,6 +267,65 @@ TEST_F(GameFlow, wheel_scrolls_the_guide_never_below_zero_and_the_offset_is_kept
     EXPECT_EQ(game->state().license_scroll_offset, 40);
 }
 
+// Everything a screen shows or counts, to tell that an input changed nothing.
+struct Snapshot {
+    std::string state;
+    int focus = 0;
+    int scroll = 0;
+    int timer = 0;
+    int total = 0;
+    LevelInfo level;
+    int step = -1;
+
+    static Snapshot of(const MultiSelectGame& game) {
+        const Trial* trial = game.level_manager.get_current_trial();
+        return {std::string(game.state_word()),
+                game.state().keyboard_focus_index,
+                game.state().license_scroll_offset,
+                game.state().feedback_timer,
+                game.state().total_found,
+                game.level_manager.get_level_info(),
+                trial != nullptr ? trial->step : -1};
+    }
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+// The arrows act only while a number is being dialled, the wheel only on the guide.
+TEST_F(GameFlow, arrows_and_the_wheel_change_nothing_where_they_do_not_act) {
+    struct Case {
+        std::string state;
+        bool arrows_act;
+        bool wheel_acts;
+    };
+    const Case cases[] = {{"menu", false, false},          {"license", false, true},
+                          {"playing", true, false},        {"feedback", false, false},
+                          {"level_complete", false, false}, {"game_complete", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        TearDown();
+        SetUp();
+        reach(c.state);
+        if (c.state == "license") {
+            push_wheel(-5); // a scrolled guide, so that a wheel turn either way would show
+            frame(*game);
+        }
+        ASSERT_EQ(game->state_word(), c.state);
+        // Counters and countdowns move on their own; only the input's frame is compared.
+        game->handle_events();
+        const Snapshot before = Snapshot::of(*game);
+        for (SDL_Keycode key : {SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT, SDLK_UP, SDLK_DOWN}) {
+            push_key(key);
+        }
+        game->handle_events();
+        EXPECT_EQ(Snapshot::of(*game) == before, !c.arrows_act) << "arrows";
+        const Snapshot after_arrows = Snapshot::of(*game);
+        push_wheel(2);
+        push_wheel(-3);
+        game->handle_events();
+        EXPECT_EQ(Snapshot::of(*game) == after_arrows, !c.wheel_acts) << "wheel";
+    }
+}
+
 TEST_F(GameFlow, a_whole_game_gives_nineteen_even_summaries_and_a_completed_row) {
     reach("playing");
     std::vector<std::string> summaries;
@@ -301,6 +360,7 @@ TEST_F(GameFlow, a_whole_game_gives_nineteen_even_summaries_and_a_completed_row)
     EXPECT_EQ(fields[0], "orvel_73_romika");
     EXPECT_EQ(fields[1], "completed");
     EXPECT_EQ(fields[5], "ko");
+    EXPECT_EQ(fields[6], "20");   // levels_cleared
     EXPECT_EQ(fields[7], "390");  // correct_actions
     EXPECT_EQ(fields[8], "20");   // wrong_actions
     EXPECT_EQ(fields[11], "390"); // score

@@ -106,6 +106,18 @@ TEST(LocalTime, is_iso_to_the_second_with_the_fraction_dropped) {
     }
 }
 
+// The log tests run with TZ=Asia/Seoul (tests/CMakeLists.txt): a zone nine hours ahead of UTC,
+// without summer time, so that a stamp written in UTC instead of local time shows.
+TEST(LocalTime, is_the_wall_clock_of_the_zone_not_utc) {
+    ASSERT_STREQ(std::getenv("TZ"), "Asia/Seoul");
+    // 2026-12-18 00:30:00 UTC is 09:30 in Seoul; 2026-06-30 20:15:07 UTC is 05:15 the next day.
+    const auto utc = [](std::int64_t seconds) {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+    };
+    EXPECT_EQ(format_local_time(utc(1797553800)), "2026-12-18T09:30:00");
+    EXPECT_EQ(format_local_time(utc(1782850507)), "2026-07-01T05:15:07");
+}
+
 TEST(SystemClock, gives_the_real_wall_and_monotonic_time) {
     SessionClock& clock = system_session_clock();
     const auto wall = clock.wall_now();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace romika {
 namespace {
@@ -56,6 +57,54 @@ TEST_F(AudioDriverEnv, unset_driver_becomes_pulseaudio_and_any_set_value_is_kept
         ASSERT_NE(after, nullptr);
         EXPECT_EQ(std::string(after), before.value_or("pulseaudio"))
             << "before: " << before.value_or("(unset)");
+    }
+}
+#endif
+
+#if defined(__linux__)
+// Saves and restores the display variables of the test program.
+class DisplayEnv : public ::testing::Test {
+  protected:
+    static constexpr const char* NAMES[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    void SetUp() override {
+        for (const char* name : NAMES) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(v != nullptr ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i]) {
+                setenv(NAMES[i], saved_[i]->c_str(), 1);
+            } else {
+                unsetenv(NAMES[i]);
+            }
+        }
+    }
+    void set_only(const char* name, const char* value) {
+        for (const char* n : NAMES) {
+            unsetenv(n);
+        }
+        if (name != nullptr) {
+            setenv(name, value, 1);
+        }
+    }
+
+  private:
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(DisplayEnv, a_display_is_named_by_display_wayland_display_or_a_chosen_driver) {
+    const struct {
+        const char* name;
+        const char* value;
+        bool named;
+    } cases[] = {{nullptr, nullptr, false},      {"DISPLAY", ":0", true},
+                 {"WAYLAND_DISPLAY", "wayland-0", true}, {"SDL_VIDEODRIVER", "dummy", true},
+                 {"DISPLAY", "", false}};
+    for (const auto& c : cases) {
+        set_only(c.name, c.value);
+        EXPECT_EQ(environment_names_a_display(), c.named) << (c.name ? c.name : "nothing");
     }
 }
 #endif

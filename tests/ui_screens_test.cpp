@@ -1,4 +1,5 @@
-// The fixed screens, checked by the pixels they leave on an offscreen 1440 x 900 surface.
+// The fixed screens, checked by the pixels they leave on an offscreen surface, drawn with the
+// packaged font.
 #include "pixel_support.hpp"
 #include "ui.hpp"
 
@@ -14,13 +15,22 @@ using namespace romika::testing;
 constexpr Color BG = COLORS::BACKGROUND;
 using Lines = std::vector<std::string>;
 
+// The fonts the game ships, whatever is installed on the machine.
+FontLookup packaged_fonts() {
+    FontLookup lookup = default_font_lookup();
+    lookup.base_dir = ROMIKA_SOURCE_DIR;
+    return lookup;
+}
+
 class Screens : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { SDL_Init(SDL_INIT_VIDEO); }
 
-    void SetUp() override {
-        surface = make_surface(1440, 900, BG);
-        ui = std::make_unique<UIRenderer>(lang, Settings::for_screen(1440, 900));
+    void SetUp() override { use_screen(1440, 900); }
+
+    void use_screen(int w, int h) {
+        surface = make_surface(w, h, BG);
+        ui = std::make_unique<UIRenderer>(lang, Settings::for_screen(w, h), packaged_fonts());
     }
 
     Color at(int x, int y) const { return read_pixel(surface.get(), x, y); }
@@ -36,6 +46,31 @@ class Screens : public ::testing::Test {
     SurfacePtr surface;
     std::unique_ptr<UIRenderer> ui;
 };
+
+TEST_F(Screens, fonts_are_loaded_at_the_three_sizes_of_the_screen_height) {
+    struct Case {
+        int w, h;
+        int large, medium, small;
+    };
+    for (const Case c : {Case{1440, 900, 67, 49, 34}, Case{1100, 740, 55, 40, 28}}) {
+        use_screen(c.w, c.h);
+        EXPECT_EQ(ui->font_large.size(), c.large) << c.h;
+        EXPECT_EQ(ui->font_medium.size(), c.medium) << c.h;
+        EXPECT_EQ(ui->font_small.size(), c.small) << c.h;
+        EXPECT_EQ(ui->font_small.source(), FontSource::packaged_file);
+    }
+}
+
+// Over the light background both veils round to the same pixel; over black each shows its
+// own alpha.
+TEST_F(Screens, the_two_completion_screens_have_veils_of_215_and_225) {
+    fill_surface(on(surface.get()), {0, 0, 0});
+    ui->draw_level_complete(on(surface.get()), Lines{}, false);
+    EXPECT_EQ(at(3, 3), (Color{215, 215, 215}));
+    fill_surface(on(surface.get()), {0, 0, 0});
+    ui->draw_game_complete(on(surface.get()), Lines{});
+    EXPECT_EQ(at(3, 3), (Color{225, 225, 225}));
+}
 
 TEST_F(Screens, menu_centres_its_five_texts) {
     ui->draw_menu(on(surface.get()));
@@ -72,11 +107,8 @@ TEST_F(Screens, top_bar_panel_and_its_three_columns) {
                 COLORS::WHITE);
     expect_text(ui->font_small, "0 / 12", COLORS::BLACK, {1400, 30}, Anchor::top_right,
                 COLORS::WHITE);
-    // The glyphs of lines 30 px apart may touch, so each left line is checked alone.
-    ui->draw_top_bar(on(surface.get()), Lines{"단계 1"});
     expect_text(ui->font_small, "단계 1", COLORS::BLACK, {40, 30}, Anchor::top_left, COLORS::WHITE);
-    ui->draw_top_bar(on(surface.get()), Lines{"", "문항 1 / 3"});
-    expect_text(ui->font_small, "문항 1 / 3", COLORS::BLACK, {40, 60}, Anchor::top_left,
+    expect_text(ui->font_small, "문항 1 / 3", COLORS::BLACK, {40, 70}, Anchor::top_left,
                 COLORS::WHITE);
 }
 
@@ -162,54 +194,133 @@ std::vector<std::string> guide_lines() {
     return lines;
 }
 
-// The guide's body lines, in the band left of the title, for the scroll offsets that matter.
-TEST_F(Screens, guide_window_shows_the_lines_between_80_and_h_minus_60) {
-    const std::vector<std::string> lines = guide_lines();
-    ASSERT_EQ(lines.size(), 17u);
-    const Rect body{0, 0, 1440, 900 - 45}; // everything above the bottom hint
-    struct Case {
-        int offset;
-        int first_line; // 0-based index of the first drawn line with ink
-        int first_top;
-        int last_line;
-        int last_top;
+// What the guide screen must show at `offset`: the title, each line whose top lies in the
+// window at the small font's line spacing, and the hint, each blitted alone by SDL.
+SurfacePtr expected_guide(UIRenderer& ui, int w, int h, int offset) {
+    SurfacePtr expected = make_surface(w, h, BG);
+    const auto blit = [&](UIFont& font, const std::string& text, Color color, Point at,
+                          Anchor anchor) {
+        const PlacedText placed = place_text(font, text, color, at, anchor, BG, w, h);
+        SDL_Rect dst{placed.image.x, placed.image.y, placed.image.w, placed.image.h};
+        SDL_BlitSurface(font.render(text, color).surface, nullptr, expected.get(), &dst);
     };
-    // Lines 1, 6 and 13 (0-based) are empty and drawn as a space, so they have no ink.
-    const Case cases[] = {
-        {0, 0, 110, 16, 494}, {1, 0, 86, 16, 470}, {2, 2, 110, 16, 446}, {17, 16, 86, 16, 86}};
-    for (const Case& c : cases) {
-        fill_surface(on(surface.get()), BG);
-        ui->draw_license(on(surface.get()), c.offset);
-        // Blank the title so only body lines are left in the band.
-        const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
-                                            Anchor::center, BG, 1440, 900);
-        SDL_Rect t{title.image.x, title.image.y, title.image.w, title.image.h};
-        SDL_FillRect(surface.get(), &t, SDL_MapRGB(surface->format, BG.r, BG.g, BG.b));
-
-        const auto first =
-            place_text(ui->font_small, lines[static_cast<std::size_t>(c.first_line)], COLORS::BLACK,
-                       {42, c.first_top}, Anchor::top_left, BG, 1440, 900);
-        const auto last =
-            place_text(ui->font_small, lines[static_cast<std::size_t>(c.last_line)], COLORS::BLACK,
-                       {42, c.last_top}, Anchor::top_left, BG, 1440, 900);
-        const auto ink = ink_box(surface.get(), body, BG);
-        ASSERT_TRUE(ink.has_value()) << "offset " << c.offset;
-        EXPECT_EQ(ink->y, first.ink->y) << "offset " << c.offset;
-        EXPECT_EQ(ink->bottom(), last.ink->bottom()) << "offset " << c.offset;
-        EXPECT_GE(ink->x, 42) << "offset " << c.offset;
+    blit(ui.font_large, "게임 안내", COLORS::BLACK, {w / 2, 54}, Anchor::center);
+    const std::vector<std::string> lines = guide_lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int top = 110 + (static_cast<int>(i) - offset) * ui.guide_pitch();
+        if (top >= 80 && top <= h - 60 && !lines[i].empty()) {
+            blit(ui.font_small, lines[i], COLORS::BLACK, {42, top}, Anchor::top_left);
+        }
     }
+    blit(ui.font_small, "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다.", COLORS::DARK_GRAY,
+         {w / 2, h - 26}, Anchor::center);
+    return expected;
+}
 
-    fill_surface(on(surface.get()), BG);
-    ui->draw_license(on(surface.get()), 18);
-    const PlacedText title = place_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54},
-                                        Anchor::center, BG, 1440, 900);
-    // Only the title and the hint remain.
-    EXPECT_EQ(ink_box(surface.get(),
-                      {0, title.image.bottom(), 1440, 900 - 45 - title.image.bottom()}, BG),
-              std::nullopt);
-    expect_text(ui->font_small, "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다.", COLORS::DARK_GRAY,
-                {720, 874}, Anchor::center);
-    expect_text(ui->font_large, "게임 안내", COLORS::BLACK, {720, 54}, Anchor::center);
+bool same_pixels(SDL_Surface* a, SDL_Surface* b, std::string* where) {
+    for (int y = 0; y < a->h; ++y) {
+        for (int x = 0; x < a->w; ++x) {
+            if (!(read_pixel(a, x, y) == read_pixel(b, x, y))) {
+                *where = std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Lines follow at the small font's line spacing (at least 24 px) from a first top of 110;
+// those with their top between 80 and H - 60 are drawn, and scrolling moves them by one pitch.
+TEST_F(Screens, guide_lines_follow_at_the_line_spacing_within_their_window) {
+    for (auto [w, h] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
+        use_screen(w, h);
+        EXPECT_EQ(ui->guide_pitch(), std::max(24, ui->font_small.line_spacing()));
+        EXPECT_GE(ui->guide_pitch(), ui->font_small.height()) << "lines would overlap";
+        // Every line fits in the window when the guide is not scrolled.
+        EXPECT_LE(110 + 16 * ui->guide_pitch(), h - 60) << w << "x" << h;
+        for (int offset : {0, 1, 2, 16, 17, 18}) {
+            fill_surface(on(surface.get()), BG);
+            ui->draw_license(on(surface.get()), offset);
+            const SurfacePtr expected = expected_guide(*ui, w, h, offset);
+            std::string where;
+            EXPECT_TRUE(same_pixels(surface.get(), expected.get(), &where))
+                << w << "x" << h << " offset " << offset << ": first difference at " << where;
+        }
+    }
+}
+
+// Ink rows of texts drawn one above the other: none may share a row with the next.
+void expect_apart(const std::vector<std::optional<Rect>>& inks, const std::string& what) {
+    std::optional<Rect> above;
+    for (std::size_t i = 0; i < inks.size(); ++i) {
+        if (!inks[i]) {
+            continue;
+        }
+        if (above) {
+            EXPECT_LE(above->bottom(), inks[i]->y) << what << ": text " << i << " touches the one above";
+        }
+        above = inks[i];
+    }
+}
+
+TEST_F(Screens, guide_and_header_lines_never_share_ink_rows) {
+    for (auto [w, h] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
+        use_screen(w, h);
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        std::vector<std::optional<Rect>> guide;
+        guide.push_back(place_text(ui->font_large, "게임 안내", COLORS::BLACK, {w / 2, 54},
+                                   Anchor::center, BG, w, h)
+                            .ink);
+        const std::vector<std::string> lines = guide_lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int top = 110 + static_cast<int>(i) * ui->guide_pitch();
+            guide.push_back(place_text(ui->font_small, lines[i].empty() ? " " : lines[i],
+                                       COLORS::BLACK, {42, top}, Anchor::top_left, BG, w, h)
+                                .ink);
+        }
+        guide.push_back(place_text(ui->font_small, "ESC 또는 화면 터치로 처음 화면으로 돌아갑니다.",
+                                   COLORS::DARK_GRAY, {w / 2, h - 26}, Anchor::center, BG, w, h)
+                            .ink);
+        expect_apart(guide, "guide " + size);
+
+        // The header's left column, on the board's real lines: apart, and inside the panel.
+        const int top = ui->header_column_top(2);
+        const int pitch = ui->header_pitch();
+        EXPECT_EQ(pitch, std::max(30, ui->font_small.line_spacing()));
+        const PlacedText first = place_text(ui->font_small, "단계 20", COLORS::BLACK, {40, top},
+                                            Anchor::top_left, COLORS::WHITE, w, h);
+        const PlacedText second = place_text(ui->font_small, "문항 3 / 3", COLORS::BLACK,
+                                             {40, top + pitch}, Anchor::top_left, COLORS::WHITE, w, h);
+        expect_apart({first.ink, second.ink}, "header " + size);
+        EXPECT_GE(first.image.y, 18) << size;
+        EXPECT_LE(second.image.bottom(), 110) << size << ": past the panel's band";
+
+        fill_surface(on(surface.get()), BG);
+        ui->draw_top_bar(on(surface.get()), Lines{"단계 20", "문항 3 / 3"}, "", Lines{"30 / 30"});
+        expect_text(ui->font_small, "단계 20", COLORS::BLACK, {40, top}, Anchor::top_left,
+                    COLORS::WHITE);
+        expect_text(ui->font_small, "문항 3 / 3", COLORS::BLACK, {40, top + pitch},
+                    Anchor::top_left, COLORS::WHITE);
+        expect_text(ui->font_small, "30 / 30", COLORS::BLACK, {w - 40, ui->header_column_top(1)},
+                    Anchor::top_right, COLORS::WHITE);
+    }
+}
+
+// Where a column would run past the panel's bottom, its first line moves up, never above the
+// panel's band, and the lines keep the full line spacing between them.
+TEST_F(Screens, a_header_column_too_tall_for_the_panel_starts_higher) {
+    struct Case {
+        int height; // a screen this high gives a small font this big
+        int lines;
+    };
+    for (const Case c : {Case{900, 1}, Case{900, 2}, Case{1000, 2}, Case{1300, 2}, Case{900, 4}}) {
+        use_screen(1440, c.height);
+        const int pitch = ui->header_pitch();
+        const int block = pitch * (c.lines - 1) + ui->font_small.height();
+        const int expected = std::max(18, std::min(30, 110 - block));
+        EXPECT_EQ(ui->header_column_top(c.lines), expected)
+            << "height " << c.height << ", " << c.lines << " lines";
+    }
 }
 
 TEST_F(Screens, guide_survives_offsets_far_past_its_end) {

@@ -521,6 +521,23 @@ bool is_stamp(const std::string& text) {
     return true;
 }
 
+// Correct presses of a game up to the end of `levels` levels.
+long long presses_through(int levels) {
+    long long total = 0;
+    for (int level = 0; level < levels; ++level) {
+        total += static_cast<long long>(TRIALS_PER_LEVEL) * get_level_config(level).length;
+    }
+    return total;
+}
+
+bool levels_agree(int levels_cleared, long long correct) {
+    if (levels_cleared < 0 || levels_cleared > TOTAL_LEVELS) {
+        return false;
+    }
+    return correct >= presses_through(levels_cleared) &&
+           (levels_cleared == TOTAL_LEVELS || correct < presses_through(levels_cleared + 1));
+}
+
 // The header and whole rows of twelve fields, each ended by CR LF; the values this game
 // writes (none of which needs quotes).
 FileSummary read_session_file(const fs::path& path) {
@@ -565,15 +582,19 @@ FileSummary read_session_file(const fs::path& path) {
         if (!is_stamp(f[2]) || !is_stamp(f[3]) || f[3] < f[2]) {
             bad("time stamps");
         }
-        if (!is_count(f[4]) || f[5] != "ko" || f[6] != "0" || f[9] != "0" || f[10] != "0") {
+        if (!is_count(f[4]) || f[5] != "ko" || f[9] != "0" || f[10] != "0") {
             bad("duration, language or the unused counters");
         }
         if (!is_count(f[7]) || !is_count(f[8]) || f[11] != f[7]) {
             bad("correct_actions, wrong_actions or score");
+        } else if (!is_count(f[6]) || !levels_agree(std::stoi(f[6]), std::stoll(f[7]))) {
+            // Games are played from the first level on: the correct presses of the levels
+            // cleared, and fewer than those of the next level besides.
+            bad("levels_cleared " + f[6] + " with " + f[7] + " correct presses");
         }
         if (f[1] == "completed") {
             ++summary.completed;
-            if (f[7] != std::to_string(FULL_GAME_PRESSES)) {
+            if (f[7] != std::to_string(FULL_GAME_PRESSES) || f[6] != std::to_string(TOTAL_LEVELS)) {
                 bad("a completed game with " + f[7] + " correct presses");
             }
         }
@@ -792,7 +813,7 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
 }
 
 // The layout the game computes, for the shell tests to click and read pixels by.
-int print_layout(ScreenSize size) {
+int print_layout(ScreenSize size, const fs::path& base_dir) {
     const Settings settings = Settings::for_screen(size.width, size.height);
     const BoardLayout layout =
         compute_board_layout(settings, static_cast<int>(KEYPAD.size()), Game::GRID_COLUMNS);
@@ -808,6 +829,12 @@ int print_layout(ScreenSize size) {
     }
     std::printf(" )\n");
     std::printf("CELLS_BOTTOM=%d\n", layout.cell_rects.back().bottom());
+    {
+        const LanguageManager lang;
+        const UIRenderer renderer(
+            lang, settings, FontLookup{base_dir, get_font_name(), find_system_font_fontconfig});
+        std::printf("GUIDE_PITCH=%d\n", renderer.guide_pitch());
+    }
     std::printf("CSV_NAME=%s_sessions.csv\n", Game::SESSION_NAME);
     std::string header = CSV_HEADER;
     header.resize(header.size() - 2); // without its CR LF
@@ -817,7 +844,7 @@ int print_layout(ScreenSize size) {
 
 int run(const Options& options) {
     if (options.mode == Mode::print_layout) {
-        return print_layout(options.layout_size);
+        return print_layout(options.layout_size, options.base_dir);
     }
     Failures failures;
     for (const bool web : options.flavours) {

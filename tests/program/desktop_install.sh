@@ -43,6 +43,15 @@ if [[ -f "$desktop" ]]; then
 else
     fail "no share/applications/romika.desktop"
 fi
+# The guide names the research note as shipped with the game: it lies beside the README.
+for doc in README.md RESEARCH_BASIS.md OFL.txt; do
+    if cmp -s "$prefix/share/doc/romika/$doc" "$here/../../$doc" ||
+        cmp -s "$prefix/share/doc/romika/$doc" "$here/../../assets/fonts/$doc"; then
+        pass "share/doc/romika/$doc installed"
+    else
+        fail "share/doc/romika/$doc missing or changed"
+    fi
+done
 
 # ---- The installed program, run as an ordinary user -----------------------------------------
 

@@ -36,7 +36,7 @@ key i
 wait_for 3 frame_is_not "$MENU_SIG" || fail "I did not leave the menu"
 shot 02-guide
 read -r _ ink_top _ ink_bottom < <(ink_box "$FRAME" $BODY)
-first_line_before=$(region_sig "$FRAME" 42 110 1000 24)
+first_line_before=$(region_sig "$FRAME" 42 110 1000 "$GUIDE_PITCH")
 if [[ "$ink_top" =~ ^[0-9]+$ && $ink_top -ge 105 && $ink_top -le 125 ]]; then
     pass "guide: body text starts at its first line (ink from y=$ink_top to $ink_bottom)"
 else
@@ -48,10 +48,11 @@ wheel_down 3
 wait_for 3 frame_is_not "$GUIDE_SIG" || fail "the wheel did not scroll the guide"
 shot 03-guide-scrolled
 read -r _ _ _ ink_bottom_after < <(ink_box "$FRAME" $BODY)
-# Three lines of 24 px each: the last line, still drawn, sits 72 px higher.
+# Three lines of the small font's line spacing each: the last line, still drawn, sits that much
+# higher.
 expect_eq "guide: last line moved up by three wheel steps (px)" \
-    "$((ink_bottom - ink_bottom_after))" 72
-if [[ "$(region_sig "$FRAME" 42 110 1000 24)" != "$first_line_before" ]]; then
+    "$((ink_bottom - ink_bottom_after))" "$((3 * GUIDE_PITCH))"
+if [[ "$(region_sig "$FRAME" 42 110 1000 "$GUIDE_PITCH")" != "$first_line_before" ]]; then
     pass "guide: the first body line's place shows other text after scrolling"
 else
     fail "guide: the first body line is unchanged after scrolling"
@@ -196,7 +197,7 @@ wait_for 3 frame_is "$MENU_SIG" && pass "Escape during play returns to the menu"
 CSV="$APP/session_logs/$CSV_NAME"
 if check_csv_form "$CSV"; then
     expect_eq "rows after the first game" "$(csv_rows "$CSV")" 1
-    check_row "first game" "$(csv_row "$CSV" 1)" stopped 12 "$WRONG" 12
+    check_row "first game" "$(csv_row "$CSV" 1)" stopped 12 "$WRONG" 12 1
 fi
 [[ -e "$WORK/data/romika" ]] && fail "a per-user log folder was made though the program folder is writable"
 

@@ -36,6 +36,19 @@ expect_one_stderr_line "no display"
 expect_eq "no display: nothing written" \
     "$(find "$CASE/app/session_logs" "$CASE/data" "$CASE/home" -mindepth 1 2>/dev/null)" ""
 
+# Nothing asked for, no display at all, as from a plain terminal: SDL would pick its offscreen
+# driver by itself and run a game nobody can see. The program says so and ends at once.
+new_case no-display-at-all
+launch no-display-at-all env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    HOME="$CASE/home" XDG_DATA_HOME="$CASE/data" "$CASE/app/romika"
+wait_exit 5
+expect_eq "no display at all: exit status" "$EXIT_STATUS" 1
+expect_one_stderr_line "no display at all"
+expect_eq "no display at all: the line says what to do" \
+    "$(grep -c "바탕 화면" "$GAME_ERR")" 1
+expect_eq "no display at all: nothing written" \
+    "$(find "$CASE/app/session_logs" "$CASE/data" "$CASE/home" -mindepth 1 2>/dev/null)" ""
+
 # ---- Broken font files ----------------------------------------------------------------------
 
 # A fontconfig that knows no fonts at all, so the chain ends in the built-in font.

@@ -16,8 +16,9 @@ ERROR="215,95,95"     # feedback box after a wrong key
 KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
 
 # load_layout BUILD_DIR: the board's rectangles (PROMPT_RECT, CELL_RECTS, CELLS_BOTTOM, the
-# lower edge of the last keypad row), SCREEN_W, SCREEN_H, and the session file's CSV_NAME and
-# CSV_HEADER, as the program itself computes them (romika_scripted_play --print-layout).
+# lower edge of the last keypad row), SCREEN_W, SCREEN_H, the guide's line pitch with the
+# packaged font (GUIDE_PITCH), and the session file's CSV_NAME and CSV_HEADER, as the program
+# itself computes them (romika_scripted_play --print-layout).
 load_layout() {
     local tool="$1/romika_scripted_play" layout
     [[ -x "$tool" ]] || die "no $tool to read the board's layout from"
@@ -474,7 +475,7 @@ check_csv_form() {
 csv_row() { tr -d '\r' <"$1" | sed -n "$(($2 + 1))p"; }
 csv_rows() { tr -d '\r' <"$1" | tail -n +2 | grep -c ''; }
 
-# check_row DESCRIPTION ROW STATUS CORRECT WRONG SCORE
+# check_row DESCRIPTION ROW STATUS CORRECT WRONG SCORE [LEVELS_CLEARED, default 0]
 check_row() {
     local desc=$1 row=$2
     local -a f
@@ -494,7 +495,7 @@ check_row() {
     fi
     expect_eq "$desc: language" "${f[5]:-}" "ko"
     expect_eq "$desc: levels_cleared, hints_used, restarts" \
-        "${f[6]:-},${f[9]:-},${f[10]:-}" "0,0,0"
+        "${f[6]:-},${f[9]:-},${f[10]:-}" "${7:-0},0,0"
     expect_eq "$desc: correct_actions" "${f[7]:-}" "$4"
     expect_eq "$desc: wrong_actions" "${f[8]:-}" "$5"
     expect_eq "$desc: score" "${f[11]:-}" "$6"

@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 int main(int argc, char** argv) {
+#ifdef ROMIKA_TEST_TZ
+    // A time zone the whole test program runs in, whatever the machine's own.
+    setenv("TZ", ROMIKA_TEST_TZ, 1);
+    tzset();
+#endif
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::testing::InitGoogleTest(&argc, argv);
