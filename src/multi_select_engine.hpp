@@ -80,6 +80,7 @@ struct Command {
     enum class Kind {
         close,      // the window closed or the system asked the program to end
         open_guide, // the I key
+        open_records, // the R key
         back,       // Escape
         move_focus, // an arrow key: `arrow`
         press,      // Space or Return
@@ -121,6 +122,7 @@ struct GameState {
     bool pending_advance = false; // a number was dialled in full: the countdown's end moves on
     std::vector<std::string> summary_lines; // the level-complete screen's line
     int license_scroll_offset = 0;          // the guide's scroll position, in lines
+    RecordsFigures records;                 // read from the session files as "records" opens
     int total_found = 0;                    // correct presses in the game so far
     bool session_active = false;            // a session has started and not finished
 };
@@ -199,6 +201,7 @@ class MultiSelectGame {
     void _start_new_game();
     void _go_next_level();
     void _go_menu();
+    void _open_records();
     void _reset_start_fields();
     void _prepare_trial();
     void _set_feedback(std::string_view message_key, Color color);
@@ -217,6 +220,7 @@ class MultiSelectGame {
     Settings settings_;
     bool web_platform_ = IS_WEB_PLATFORM;
     PageHost* page_ = nullptr; // null on the desktop
+    SessionClock* clock_;      // what "now" is for the records screen
     SDL_Window* window_ = nullptr;
     WebRenderer* web_renderer_ = nullptr;
     std::unique_ptr<FrameObserver> observer_;
