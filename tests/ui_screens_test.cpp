@@ -72,7 +72,7 @@ TEST_F(Screens, the_two_completion_screens_have_veils_of_215_and_225) {
     EXPECT_EQ(at(3, 3), (Color{225, 225, 225}));
 }
 
-TEST_F(Screens, menu_centres_its_five_texts) {
+TEST_F(Screens, menu_centres_its_six_texts) {
     ui->draw_menu(on(surface.get()));
     expect_text(ui->font_large, "로미카", COLORS::BLACK, {720, 120}, Anchor::center);
     expect_text(ui->font_medium, "알려 준 번호를 숫자판에서 차례로 눌러 보세요.", COLORS::DARK_GRAY,
@@ -82,6 +82,8 @@ TEST_F(Screens, menu_centres_its_five_texts) {
     expect_text(ui->font_small, "알려 준 번호를 숫자판에서 차례로 눌러 보세요.", COLORS::DARK_GRAY,
                 {720, 780}, Anchor::center);
     expect_text(ui->font_small, "I: 게임 안내", COLORS::DARK_GRAY, {720, 815}, Anchor::center);
+    expect_text(ui->font_small, "R: 기록 보기", COLORS::DARK_GRAY, {720, 815 + ui->menu_hint_pitch()},
+                Anchor::center);
     // No panel, no veil.
     EXPECT_EQ(at(5, 5), BG);
     EXPECT_EQ(at(1434, 894), BG);
