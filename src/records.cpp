@@ -57,37 +57,41 @@ class StampReader {
             text[13] != ':' || text[16] != ':') {
             return std::nullopt;
         }
-        unsigned digits[19];
-        unsigned bad = 0;
-        for (std::size_t i = 0; i < 19; ++i) {
-            digits[i] = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - unsigned{'0'};
-        }
-        for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
-            bad |= digits[i] > 9 ? 1U : 0U;
-        }
-        const auto two = [&digits](std::size_t at) {
-            return static_cast<int>(digits[at] * 10 + digits[at + 1]);
+        const char* const t = text.data();
+        const auto digit = [t](std::size_t i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(t[i])) - unsigned{'0'};
         };
-        const int hour = two(11);
-        const int minute = two(14);
-        const int second = two(17);
-        if (bad != 0 || hour > 23 || minute > 59 || second > 59) {
+        const auto two = [&digit](std::size_t at) { return digit(at) * 10 + digit(at + 1); };
+        // Any byte that is no digit gives a value above 9; the tests are or-ed, not branched.
+        const auto not_digits = [&digit](std::size_t a, std::size_t b) {
+            return static_cast<unsigned>(digit(a) > 9) | static_cast<unsigned>(digit(b) > 9);
+        };
+        if ((not_digits(11, 12) | not_digits(14, 15) | not_digits(17, 18)) != 0) {
             return std::nullopt;
         }
-        if (text.substr(0, 10) != std::string_view(date_, 10)) {
-            const int year = two(0) * 100 + two(2);
-            const int month = two(5);
-            const int day = two(8);
+        const unsigned hour = two(11);
+        const unsigned minute = two(14);
+        const unsigned second = two(17);
+        if (hour > 23 || minute > 59 || second > 59) {
+            return std::nullopt;
+        }
+        if (std::memcmp(t, date_, 10) != 0) {
+            if ((not_digits(0, 1) | not_digits(2, 3) | not_digits(5, 6) | not_digits(8, 9)) != 0) {
+                return std::nullopt;
+            }
+            const auto year = static_cast<int>(two(0) * 100 + two(2));
+            const auto month = static_cast<int>(two(5));
+            const auto day = static_cast<int>(two(8));
             if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
                 return std::nullopt;
             }
-            std::memcpy(date_, text.data(), 10);
+            std::memcpy(date_, t, 10);
             day_start_ = days_from_civil(static_cast<unsigned>(year),
                                          static_cast<unsigned>(month),
                                          static_cast<unsigned>(day)) *
                          DAY;
         }
-        return day_start_ + hour * 3600 + minute * 60 + second;
+        return day_start_ + static_cast<LocalSeconds>(hour * 3600 + minute * 60 + second);
     }
 
   private:
@@ -384,79 +388,69 @@ bool split_plain_line(std::string_view line, Record& record) {
 // counts, each followed by its comma, and CR LF. Anything else (another game, quotes, a
 // damaged line) is left to the general path, which gives the same answer for these rows:
 // the reading cost of the screen is mostly this function, run for each row read.
-class FastRow {
-  public:
-    FastRow(std::string_view text, std::size_t pos, StampReader& stamps)
-        : p_(text.data() + pos), end_(text.data() + text.size()), stamps_(&stamps) {}
-
-    bool read(std::string_view key, SessionRecord& row, std::size_t& length) {
-        const char* const start = p_;
-        if (!literal(key) || !comma()) {
-            return false;
-        }
-        if (literal("completed,")) {
-            row.completed = true;
-        } else if (literal("stopped,")) {
-            row.completed = false;
-        } else {
-            return false;
-        }
-        std::optional<LocalSeconds> started;
-        std::optional<LocalSeconds> ended;
-        if (!stamp(started) || !comma() || !stamp(ended) || !comma()) {
-            return false;
-        }
-        row.started_at = *started;
-        row.ended_at = *ended;
-        std::int64_t unused = 0;
-        if (!count(row.duration_seconds) || !comma() || !language() || !comma() ||
-            !count(row.levels_cleared) || !comma() || !count(row.right) || !comma() ||
-            !count(row.wrong) || !comma() || !count(unused) || !comma() || !count(unused) ||
-            !comma() || !count(unused) || !literal("\r\n")) {
-            return false;
-        }
-        length = static_cast<std::size_t>(p_ - start);
-        return true;
+bool read_fast_row(std::string_view text, std::size_t pos, std::string_view key,
+                   StampReader& stamps, SessionRecord& row, std::size_t& length) {
+    const char* p = text.data() + pos;
+    const char* const end = text.data() + text.size();
+    // The shortest row: key, "stopped", two stamps, six one-digit counts, a language, CR LF.
+    if (static_cast<std::size_t>(end - p) < key.size() + 60 ||
+        std::memcmp(p, key.data(), key.size()) != 0 || p[key.size()] != ',') {
+        return false;
     }
-
-  private:
-    bool literal(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
-            std::memcmp(p_, word.data(), word.size()) != 0) {
-            return false;
-        }
-        p_ += word.size();
-        return true;
+    p += key.size() + 1;
+    if (std::memcmp(p, "completed,", 10) == 0) {
+        row.completed = true;
+        p += 10;
+    } else if (std::memcmp(p, "stopped,", 8) == 0) {
+        row.completed = false;
+        p += 8;
+    } else {
+        return false;
     }
-    bool comma() { return literal(","); }
-    bool stamp(std::optional<LocalSeconds>& value) {
-        if (end_ - p_ < 19) {
-            return false;
-        }
-        value = stamps_->read(std::string_view(p_, 19));
-        p_ += 19;
-        return value.has_value();
+    if (end - p < 40 || p[19] != ',' || p[39] != ',') {
+        return false;
     }
-    bool count(std::int64_t& value) {
-        const char* const first = p_;
+    const std::optional<LocalSeconds> started = stamps.read({p, 19});
+    const std::optional<LocalSeconds> ended = stamps.read({p + 20, 19});
+    if (!started || !ended) {
+        return false;
+    }
+    row.started_at = *started;
+    row.ended_at = *ended;
+    p += 40;
+    // A count of one to nine digits and the comma after it (CR LF after the last).
+    const auto count = [&p, end](std::int64_t& value, char next) {
+        const char* const first = p;
         value = 0;
-        while (p_ < end_ && *p_ >= '0' && *p_ <= '9' && p_ - first < 9) {
-            value = value * 10 + (*p_ - '0');
-            ++p_;
+        while (p < end && static_cast<unsigned>(*p - '0') <= 9 && p - first < 9) {
+            value = value * 10 + (*p - '0');
+            ++p;
         }
-        return p_ > first;
-    }
-    bool language() {
-        while (p_ < end_ && *p_ != ',' && *p_ != '"' && *p_ != '\r' && *p_ != '\n') {
-            ++p_;
+        if (p == first || p >= end || *p != next) {
+            return false;
         }
+        ++p;
         return true;
+    };
+    if (!count(row.duration_seconds, ',')) {
+        return false;
     }
-
-    const char* p_;
-    const char* end_;
-    StampReader* stamps_;
-};
+    while (p < end && *p != ',' && *p != '"' && *p != '\r' && *p != '\n') {
+        ++p; // the language
+    }
+    if (p >= end || *p != ',') {
+        return false;
+    }
+    ++p;
+    std::int64_t unused = 0;
+    if (!count(row.levels_cleared, ',') || !count(row.right, ',') || !count(row.wrong, ',') ||
+        !count(unused, ',') || !count(unused, ',') || !count(unused, '\r') || p >= end ||
+        *p != '\n') {
+        return false;
+    }
+    length = static_cast<std::size_t>(p + 1 - (text.data() + pos));
+    return true;
+}
 
 } // namespace
 
@@ -472,10 +466,11 @@ void parse_session_rows(std::string_view text, bool at_file_start, std::string_v
         pos = lf == std::string_view::npos ? n : lf + 1;
     }
     bool first = at_file_start;
+    out.rows.reserve(out.rows.size() + n / 80); // the logger's rows are about 95 bytes
     while (pos < n) {
         SessionRecord row;
         std::size_t length = 0;
-        if (FastRow(text, pos, stamps).read(game_key, row, length)) {
+        if (read_fast_row(text, pos, game_key, stamps, row, length)) {
             out.rows.push_back(row);
             pos += length;
             first = false;
@@ -546,7 +541,9 @@ void read_session_tail(const std::filesystem::path& path, std::string_view game_
         ::close(fd);
         return;
     }
-    SessionRows part;
+    // Parsed straight into `out`; a tail found too short is taken back before a longer one.
+    const std::size_t rows_before = out.rows.size();
+    const int damaged_before = out.damaged;
     for (std::size_t tail = RECORDS_FIRST_TAIL;; tail *= RECORDS_TAIL_GROWTH) {
         const TailWindow window = tail_window(static_cast<std::uint64_t>(st.st_size), tail);
         buffer.resize(window.length);
@@ -563,16 +560,16 @@ void read_session_tail(const std::filesystem::path& path, std::string_view game_
             done += static_cast<std::size_t>(n);
         }
         buffer.resize(done);
-        part.rows.clear();
-        part.damaged = 0;
-        parse_session_rows(buffer, window.at_file_start, game_key, part);
-        if (window.at_file_start || tail >= RECORDS_MAX_TAIL || tail_is_enough(part.rows)) {
+        out.rows.resize(rows_before);
+        out.damaged = damaged_before;
+        parse_session_rows(buffer, window.at_file_start, game_key, out);
+        const std::span<const SessionRecord> read(out.rows.data() + rows_before,
+                                                  out.rows.size() - rows_before);
+        if (window.at_file_start || tail >= RECORDS_MAX_TAIL || tail_is_enough(read)) {
             break;
         }
     }
     ::close(fd);
-    out.rows.insert(out.rows.end(), part.rows.begin(), part.rows.end());
-    out.damaged += part.damaged;
 }
 
 // ---- Figures --------------------------------------------------------------------------------
@@ -602,6 +599,7 @@ RecordsFigures compute_records(SessionRows input, LocalSeconds now) {
     }
     figures.recent_share = share_percent(figures.recent_right, figures.recent_wrong);
 
+    figures.latest.reserve(std::min(n, RECORDS_TABLE_ROWS));
     for (std::size_t i = 0; i < std::min(n, RECORDS_TABLE_ROWS); ++i) {
         figures.latest.push_back(rows[n - 1 - i]);
     }

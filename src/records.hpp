@@ -60,14 +60,14 @@ struct SessionRows {
 
 // How much of the end of a session file is read. A file never shrinks (the game only appends),
 // so reading all of it would make the screen slower to open every week; its end is read
-// instead: first the last 4 KiB (about 40 sessions of this game), and only when those do not
-// hold both the chart's 30 sessions and a session that ended before the 7 days up to the newest
-// one, the last
-// 16, 64 and at most 256 KiB (about 2,700 sessions). Opening the screen then costs the same for
-// a file of ten rows and one of a million, unless a week held more than about 40 sessions.
-inline constexpr std::size_t RECORDS_FIRST_TAIL = 4096;
+// instead: first the last 3 KiB (about 32 sessions of this game), and only when those do not
+// hold both the chart's 30 sessions and one that ended before the 7 days up to the newest, the
+// last 12, 48 and at most 192 KiB (about 2,000 sessions). Opening the screen then costs the
+// same for a file of ten rows and one of a million, unless a week held more than about 30
+// sessions; "ever" on the screen means over these rows.
+inline constexpr std::size_t RECORDS_FIRST_TAIL = 3072;
 inline constexpr std::size_t RECORDS_TAIL_GROWTH = 4;
-inline constexpr std::size_t RECORDS_MAX_TAIL = 262144;
+inline constexpr std::size_t RECORDS_MAX_TAIL = 196608;
 
 // Reads the rows of `game_key` from session-file text, in the logger's dialect (fields quoted
 // when they hold a comma, a quote, CR or LF; lines ended by CR LF; a lone LF is taken too).

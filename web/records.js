@@ -13,11 +13,11 @@
   var KEY = "orvel_73_romika";
   var COLUMNS = ["game", "status", "started_at", "ended_at", "duration_seconds", "language",
     "levels_cleared", "correct_actions", "wrong_actions", "hints_used", "restarts", "score"];
-  // How much of the file's end is read, as the game does: 4 KiB, then 16, 64 and 256 KiB while
+  // How much of the file's end is read, as the game does: 3 KiB, then 12, 48 and 192 KiB while
   // the rows read hold fewer than 30 sessions or none ended before the week of the newest.
-  var FIRST_TAIL = 4096;
+  var FIRST_TAIL = 3072;
   var TAIL_GROWTH = 4;
-  var MAX_TAIL = 262144;
+  var MAX_TAIL = 196608;
   var DAY = 86400;
   var WEEK_DAYS = 7;
   var TABLE_ROWS = 10;
