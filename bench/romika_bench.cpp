@@ -261,11 +261,11 @@ void BM_records_load(benchmark::State& state) {
         for (std::int64_t i = 0; i < state.range(0); ++i) {
             const CivilTime end = civil_time(now - (state.range(0) - i) * 8 * 3600);
             char stamp[32];
-            std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", end.year,
-                          end.month, end.day, end.hour, end.minute, end.second);
-            text += csv_row({"orvel_73_romika", i % 21 == 20 ? "completed" : "stopped", stamp,
-                             stamp, "754", "ko", std::to_string(i % 21), "120", "17", "0", "0",
-                             "120"});
+            std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", end.year, end.month,
+                          end.day, end.hour, end.minute, end.second);
+            text +=
+                csv_row({"orvel_73_romika", i % 21 == 20 ? "completed" : "stopped", stamp, stamp,
+                         "754", "ko", std::to_string(i % 21), "120", "17", "0", "0", "120"});
         }
         std::ofstream(csv, std::ios::binary) << text;
     }

@@ -606,8 +606,7 @@ void MultiSelectGame::_open_records() {
     const std::filesystem::path paths[] = {
         session_logger->csv_path(),
         session_logger->fallback_csv_path().value_or(std::filesystem::path())};
-    const LocalSeconds now =
-        parse_local_stamp(format_local_time(clock_->wall_now())).value_or(0);
+    const LocalSeconds now = parse_local_stamp(format_local_time(clock_->wall_now())).value_or(0);
     state_.records = load_records(paths, session_logger->game_key, now);
     state_.screen = Screen::records;
 }

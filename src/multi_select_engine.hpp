@@ -78,15 +78,15 @@ BoardLayout compute_board_layout(const Settings& settings, int cell_count, int g
 // of these, and `MultiSelectGame::apply` does what each does in each screen.
 struct Command {
     enum class Kind {
-        close,      // the window closed or the system asked the program to end
-        open_guide, // the I key
+        close,        // the window closed or the system asked the program to end
+        open_guide,   // the I key
         open_records, // the R key
-        back,       // Escape
-        move_focus, // an arrow key: `arrow`
-        press,      // Space or Return
-        pointer,    // the primary mouse button or a finger, at `point`
-        scroll,     // the mouse wheel, by `amount` (positive away from the user)
-        page_start, // the page's action words "start", "next" and "menu"
+        back,         // Escape
+        move_focus,   // an arrow key: `arrow`
+        press,        // Space or Return
+        pointer,      // the primary mouse button or a finger, at `point`
+        scroll,       // the mouse wheel, by `amount` (positive away from the user)
+        page_start,   // the page's action words "start", "next" and "menu"
         page_next,
         page_menu,
     };

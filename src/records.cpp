@@ -86,8 +86,7 @@ class StampReader {
                 return std::nullopt;
             }
             std::memcpy(date_, t, 10);
-            day_start_ = days_from_civil(static_cast<unsigned>(year),
-                                         static_cast<unsigned>(month),
+            day_start_ = days_from_civil(static_cast<unsigned>(year), static_cast<unsigned>(month),
                                          static_cast<unsigned>(day)) *
                          DAY;
         }
@@ -603,13 +602,13 @@ RecordsFigures compute_records(SessionRows input, LocalSeconds now) {
     for (std::size_t i = 0; i < std::min(n, RECORDS_TABLE_ROWS); ++i) {
         figures.latest.push_back(rows[n - 1 - i]);
     }
-    figures.chart.assign(rows.end() - static_cast<std::ptrdiff_t>(std::min(n, RECORDS_CHART_SESSIONS)),
-                         rows.end());
+    figures.chart.assign(
+        rows.end() - static_cast<std::ptrdiff_t>(std::min(n, RECORDS_CHART_SESSIONS)), rows.end());
     return figures;
 }
 
-RecordsFigures load_records(std::span<const std::filesystem::path> paths,
-                            std::string_view game_key, LocalSeconds now) {
+RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::string_view game_key,
+                            LocalSeconds now) {
     SessionRows rows;
     std::string buffer;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -658,9 +657,8 @@ std::array<std::string, 3> records_summary_lines(const RecordsFigures& figures) 
 
     std::string& share = lines[2];
     share.assign(RECORDS_SHARE_LAST);
-    append_number(share,
-                  static_cast<long long>(std::min<std::size_t>(
-                      static_cast<std::size_t>(figures.sessions), RECORDS_SHARE_SESSIONS)));
+    append_number(share, static_cast<long long>(std::min<std::size_t>(
+                             static_cast<std::size_t>(figures.sessions), RECORDS_SHARE_SESSIONS)));
     share += RECORDS_SHARE_OF;
     if (figures.recent_share) {
         append_number(share, *figures.recent_share);

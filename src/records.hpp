@@ -128,8 +128,8 @@ struct RecordsFigures {
 RecordsFigures compute_records(SessionRows rows, LocalSeconds now);
 
 // The rows of every file in `paths` (the same file named twice is read once), merged.
-RecordsFigures load_records(std::span<const std::filesystem::path> paths,
-                            std::string_view game_key, LocalSeconds now);
+RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::string_view game_key,
+                            LocalSeconds now);
 
 // `now` as the session file would write it.
 LocalSeconds local_now();

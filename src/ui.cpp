@@ -138,8 +138,8 @@ void UIRenderer::draw_top_bar(DrawTarget& target, std::span<const std::string> l
                               std::string_view center_line,
                               std::span<const std::string> right_lines) {
     const int w = settings.SCREEN_WIDTH;
-    draw_panel(target, {20, HEADER_TOP, w - 40, HEADER_HEIGHT}, COLORS::WHITE,
-               COLORS::PANEL_BORDER, 18, HEADER_BORDER);
+    draw_panel(target, {20, HEADER_TOP, w - 40, HEADER_HEIGHT}, COLORS::WHITE, COLORS::PANEL_BORDER,
+               18, HEADER_BORDER);
 
     const int pitch = header_pitch();
     int y = header_column_top(static_cast<int>(left_lines.size()));
@@ -341,8 +341,7 @@ void UIRenderer::layout_chart(RecordsLayout& layout, const RecordsFigures& figur
     add(RECORDS_CHART_LEVELS, COLORS::BLACK, {layout.bar_swatch.right() + 8, legend_y},
         TextAnchor::top_left);
     const int share_left = panel.right() - pad - font_small.text_width(RECORDS_CHART_SHARE);
-    add(RECORDS_CHART_SHARE, COLORS::BLACK, {panel.right() - pad, legend_y},
-        TextAnchor::top_right);
+    add(RECORDS_CHART_SHARE, COLORS::BLACK, {panel.right() - pad, legend_y}, TextAnchor::top_right);
     layout.line_swatch_from = {share_left - 8 - 24, mark_y};
     layout.line_swatch_to = {share_left - 8, mark_y};
 
@@ -374,7 +373,8 @@ void UIRenderer::layout_chart(RecordsLayout& layout, const RecordsFigures& figur
     };
     for (int i = 0; i < 3; ++i) {
         const int gy = row_of(i / 2.0);
-        layout.grid.push_back(i == 0 ? Rect{plot.x, gy - 1, plot.w, 2} : Rect{plot.x, gy, plot.w, 1});
+        layout.grid.push_back(i == 0 ? Rect{plot.x, gy - 1, plot.w, 2}
+                                     : Rect{plot.x, gy, plot.w, 1});
         add(LEFT_TICKS[i], COLORS::DARK_GRAY, {plot.x - 8, gy - text_h / 2}, TextAnchor::top_right);
         add(RIGHT_TICKS[i], COLORS::DARK_GRAY, {plot.right() + 8, gy - text_h / 2},
             TextAnchor::top_left);

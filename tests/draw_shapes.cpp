@@ -240,7 +240,6 @@ TEST(SurfaceFill, paints_every_pixel_and_read_pixel_is_black_outside) {
     EXPECT_EQ(read_pixel(surface.get(), -1, 2), BG);
 }
 
-
 // The reference for lines: the squared distance from the pixel's centre to the segment
 // between the end pixels' centres, as the projection onto the segment gives it (clamped to its
 // ends), at most a quarter of the width squared. In integers, so that a centre lying exactly
@@ -270,8 +269,8 @@ TEST(Line, covers_exactly_the_pixels_within_half_its_width_of_the_segment) {
         int width;
     };
     std::vector<Case> cases = {
-        {{5, 5}, {5, 5}, 1},    {{5, 5}, {5, 5}, 6},    {{2, 10}, {37, 10}, 3},
-        {{20, 1}, {20, 28}, 4}, {{3, 3}, {36, 26}, 3},  {{36, 2}, {4, 27}, 5},
+        {{5, 5}, {5, 5}, 1},     {{5, 5}, {5, 5}, 6},     {{2, 10}, {37, 10}, 3},
+        {{20, 1}, {20, 28}, 4},  {{3, 3}, {36, 26}, 3},   {{36, 2}, {4, 27}, 5},
         {{10, 20}, {30, 18}, 2}, {{-10, 5}, {50, 25}, 7}, {{8, 25}, {9, 2}, 1},
     };
     std::mt19937 rng(11);

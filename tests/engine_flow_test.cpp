@@ -290,12 +290,9 @@ struct Snapshot {
 
     static Snapshot of(const MultiSelectGame& game) {
         const Trial* trial = game.level_manager.get_current_trial();
-        return {std::string(game.state_word()),
-                game.state().keyboard_focus_index,
-                game.state().license_scroll_offset,
-                game.state().feedback_timer,
-                game.state().total_found,
-                game.level_manager.get_level_info(),
+        return {std::string(game.state_word()),     game.state().keyboard_focus_index,
+                game.state().license_scroll_offset, game.state().feedback_timer,
+                game.state().total_found,           game.level_manager.get_level_info(),
                 trial != nullptr ? trial->step : -1};
     }
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
@@ -308,8 +305,8 @@ TEST_F(GameFlow, arrows_and_the_wheel_change_nothing_where_they_do_not_act) {
         bool arrows_act;
         bool wheel_acts;
     };
-    const Case cases[] = {{"menu", false, false},          {"license", false, true},
-                          {"playing", true, false},        {"feedback", false, false},
+    const Case cases[] = {{"menu", false, false},           {"license", false, true},
+                          {"playing", true, false},         {"feedback", false, false},
                           {"level_complete", false, false}, {"game_complete", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -428,9 +425,8 @@ TEST_P(WindowClose, writes_a_stopped_row_exactly_when_a_session_runs) {
 
 INSTANTIATE_TEST_SUITE_P(States, WindowClose,
                          ::testing::Values(CloseCase{"menu", 0}, CloseCase{"license", 0},
-                                           CloseCase{"records", 0},
-                                           CloseCase{"playing", 1}, CloseCase{"feedback", 1},
-                                           CloseCase{"level_complete", 1},
+                                           CloseCase{"records", 0}, CloseCase{"playing", 1},
+                                           CloseCase{"feedback", 1}, CloseCase{"level_complete", 1},
                                            CloseCase{"game_complete", 1}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) {
                              return info.param.state;

@@ -67,8 +67,8 @@ std::string generated_file(const Json& spec, bool quote_language = false) {
         }
         text += csv_row({std::string(KEY), levels == 20 ? "completed" : "stopped",
                          stamp_text(end - duration), stamp_text(end), std::to_string(duration),
-                         "ko", std::to_string(levels), std::to_string(right),
-                         std::to_string(wrong), "0", "0", std::to_string(right)});
+                         "ko", std::to_string(levels), std::to_string(right), std::to_string(wrong),
+                         "0", "0", std::to_string(right)});
         if (quote_language) {
             // The same row with a quoted field, which only the general reader takes.
             text.replace(text.rfind(",ko,"), 4, ",\"ko\",");
@@ -152,7 +152,8 @@ TEST_F(RecordsFixtures, rows_with_quoted_fields_read_as_the_loggers_own) {
 }
 
 TEST_F(RecordsFixtures, reading_never_changes_the_file) {
-    const fs::path path = dir.write("sessions.csv", generated_file(expected["cases"].array.back()["generate"]));
+    const fs::path path =
+        dir.write("sessions.csv", generated_file(expected["cases"].array.back()["generate"]));
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const std::string bytes = read_file(path);
@@ -171,8 +172,8 @@ TEST_F(RecordsFixtures, reading_never_changes_the_file) {
 
 // ---- Rows and figures -----------------------------------------------------------------------
 
-std::string row(std::string_view status, std::string_view start, std::string_view end,
-                int levels, int right, int wrong, int duration = 60) {
+std::string row(std::string_view status, std::string_view start, std::string_view end, int levels,
+                int right, int wrong, int duration = 60) {
     return csv_row({std::string(KEY), std::string(status), std::string(start), std::string(end),
                     std::to_string(duration), "ko", std::to_string(levels), std::to_string(right),
                     std::to_string(wrong), "0", "0", std::to_string(right)});
@@ -180,12 +181,12 @@ std::string row(std::string_view status, std::string_view start, std::string_vie
 
 TEST(Records, the_two_files_are_merged_by_end_and_one_file_named_twice_is_read_once) {
     TempDir dir("romika-records-");
-    const fs::path primary =
-        dir.write("a.csv", header() + row("stopped", "2026-03-01T09:00:00", "2026-03-01T09:01:00", 1, 10, 0) +
-                               row("stopped", "2026-03-03T09:00:00", "2026-03-03T09:01:00", 3, 30, 0));
-    const fs::path fallback =
-        dir.write("b.csv", header() + row("stopped", "2026-03-02T09:00:00", "2026-03-02T09:01:00", 2, 20, 0) +
-                               row("completed", "2026-03-04T09:00:00", "2026-03-04T09:01:00", 20, 390, 0));
+    const fs::path primary = dir.write(
+        "a.csv", header() + row("stopped", "2026-03-01T09:00:00", "2026-03-01T09:01:00", 1, 10, 0) +
+                     row("stopped", "2026-03-03T09:00:00", "2026-03-03T09:01:00", 3, 30, 0));
+    const fs::path fallback = dir.write(
+        "b.csv", header() + row("stopped", "2026-03-02T09:00:00", "2026-03-02T09:01:00", 2, 20, 0) +
+                     row("completed", "2026-03-04T09:00:00", "2026-03-04T09:01:00", 20, 390, 0));
     const fs::path paths[] = {primary, dir / "missing.csv", fallback, primary};
     const RecordsFigures f = load_records(paths, KEY, stamp("2026-03-05T00:00:00"));
     ASSERT_EQ(f.chart.size(), 4u);
@@ -198,7 +199,8 @@ TEST(Records, the_two_files_are_merged_by_end_and_one_file_named_twice_is_read_o
 
 TEST(Records, sessions_ending_in_the_same_second_keep_the_order_they_were_read_in) {
     SessionRows rows;
-    parse_session_rows(header() + row("stopped", "2026-03-01T09:00:00", "2026-03-01T09:01:00", 1, 1, 0) +
+    parse_session_rows(header() +
+                           row("stopped", "2026-03-01T09:00:00", "2026-03-01T09:01:00", 1, 1, 0) +
                            row("stopped", "2026-03-01T09:00:30", "2026-03-01T09:01:00", 2, 1, 0),
                        true, KEY, rows);
     const RecordsFigures f = compute_records(rows, stamp("2026-03-02T00:00:00"));
@@ -231,9 +233,9 @@ TEST(Records, the_share_is_rounded_half_up_and_absent_without_a_press) {
         int right, wrong;
         std::optional<int> share;
     };
-    for (const Case c : {Case{0, 0, std::nullopt}, Case{1, 1, 50}, Case{7, 1, 88}, Case{1, 7, 13},
-                         Case{1, 2, 33}, Case{2, 1, 67}, Case{0, 5, 0}, Case{5, 0, 100},
-                         Case{199, 1, 100}, Case{1, 199, 1}}) {
+    for (const Case c :
+         {Case{0, 0, std::nullopt}, Case{1, 1, 50}, Case{7, 1, 88}, Case{1, 7, 13}, Case{1, 2, 33},
+          Case{2, 1, 67}, Case{0, 5, 0}, Case{5, 0, 100}, Case{199, 1, 100}, Case{1, 199, 1}}) {
         EXPECT_EQ(share_percent(c.right, c.wrong), c.share) << c.right << "/" << c.wrong;
     }
 }

@@ -97,8 +97,8 @@ TEST_F(RecordsPixels, every_text_shows_inside_the_screen_and_none_shares_ink_row
     for (auto [width, height] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
         use_screen(width, height);
         for (const Case& c : cases) {
-            const std::string where = std::string(c.what) + " at " + std::to_string(w) + "x" +
-                                      std::to_string(h);
+            const std::string where =
+                std::string(c.what) + " at " + std::to_string(w) + "x" + std::to_string(h);
             const RecordsFigures figures = compute_records(c.rows, NOW);
             const RecordsLayout layout = ui->records_layout(figures);
             fill_surface(on(surface.get()), BG);
@@ -119,8 +119,8 @@ TEST_F(RecordsPixels, every_text_shows_inside_the_screen_and_none_shares_ink_row
                                 layout.chart.contains(ink->right() - 1, ink->bottom() - 1))
                         << where << ": " << text.text << " leaves the chart";
                 }
-                EXPECT_TRUE(shows_text(surface.get(), ui->font_of(text.font), text.text,
-                                       text.color, text.at, anchor_of(text.anchor), background))
+                EXPECT_TRUE(shows_text(surface.get(), ui->font_of(text.font), text.text, text.color,
+                                       text.at, anchor_of(text.anchor), background))
                     << where;
                 inks.push_back(*ink);
             }

@@ -443,8 +443,8 @@ class Player {
 
     void random_event(const MultiSelectGame& game) {
         static constexpr std::array<SDL_Keycode, 17> KEYS = {
-            SDLK_SPACE, SDLK_RETURN, SDLK_i,    SDLK_LEFT,     SDLK_RIGHT, SDLK_UP,
-            SDLK_DOWN,  SDLK_LEFT,   SDLK_DOWN, SDLK_KP_ENTER, SDLK_0,     SDLK_5,
+            SDLK_SPACE, SDLK_RETURN, SDLK_i,    SDLK_LEFT,      SDLK_RIGHT, SDLK_UP,
+            SDLK_DOWN,  SDLK_LEFT,   SDLK_DOWN, SDLK_KP_ENTER,  SDLK_0,     SDLK_5,
             SDLK_a,     SDLK_TAB,    SDLK_KP_5, SDLK_BACKSPACE, SDLK_r};
         const int kind = dice_.between(0, 99);
         if (kind < 40) {

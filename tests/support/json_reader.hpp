@@ -54,7 +54,8 @@ class JsonParser {
         throw std::runtime_error("JSON at byte " + std::to_string(pos_) + ": " + what);
     }
     void skip_space() {
-        while (pos_ < text_.size() && std::string_view(" \t\r\n").find(text_[pos_]) != std::string_view::npos) {
+        while (pos_ < text_.size() &&
+               std::string_view(" \t\r\n").find(text_[pos_]) != std::string_view::npos) {
             ++pos_;
         }
     }
@@ -164,7 +165,8 @@ class JsonParser {
                 unsigned code = std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
                 pos_ += 4;
                 if (code >= 0xD800 && code < 0xDC00 && take("\\u")) {
-                    const unsigned low = std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
+                    const unsigned low =
+                        std::stoul(std::string(text_.substr(pos_, 4)), nullptr, 16);
                     pos_ += 4;
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                 }
