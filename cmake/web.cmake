@@ -36,8 +36,8 @@ target_link_options(romika_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
   -lidbfs.js
-  # The page reads the session file for its download button.
-  "SHELL:-sEXPORTED_RUNTIME_METHODS=FS")
+  # The page reads the session file for its download button and the guide's text.
+  "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString")
 if(ROMIKA_WEB_PRELOAD_FONT)
   # The resource base directory is "/", so the first font candidate resolves to this path.
   # The page draws its own texts with NotoSansKR-VF.ttf through @font-face; the wasm needs

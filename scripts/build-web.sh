@@ -43,6 +43,10 @@ for f in index.html app.js style.css; do
 done
 install -m 0644 "$ROOT/assets/fonts/OFL.txt" "$SITE/OFL.txt"
 install -m 0644 "$ROOT/RESEARCH_BASIS.md" "$SITE/RESEARCH_BASIS.md"
+# The research note as a page a phone shows in large type, linked from the page's guide.
+# Debian's own Python, which has the python3-markdown package (another python3 may come first
+# on PATH).
+/usr/bin/python3 "$ROOT/tools/research_note_html.py" "$ROOT/RESEARCH_BASIS.md" "$SITE/RESEARCH_BASIS.html"
 install -m 0644 "$ROOT/assets/fonts/NotoSansKR-VF.ttf" "$SITE/NotoSansKR-VF.ttf"
 for f in romika_web.js romika_web.wasm romika_web.data; do
   [[ -f "$CMAKE_DIR/web/$f" ]] || { say "missing build output $f"; exit 1; }

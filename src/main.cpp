@@ -177,6 +177,11 @@ void run_web() {
 
 } // namespace romika
 
+// The guide's text, for the page's own guide dialog (the game's guide needs a keyboard).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_guide_text() {
+    return romika::LICENSE_TEXT.data(); // a literal: ends with its zero
+}
+
 // Called by the page when the tab is closed or reloaded: the running session is written as
 // "stopped", and the session file is put aside where a closing page can still write.
 extern "C" EMSCRIPTEN_KEEPALIVE void romika_page_hidden() {

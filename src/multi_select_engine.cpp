@@ -396,6 +396,23 @@ void MultiSelectGame::draw() {
     }
 }
 
+void MultiSelectGame::set_screen_size(ScreenSize size) {
+    if (size.width == settings_.SCREEN_WIDTH && size.height == settings_.SCREEN_HEIGHT) {
+        return;
+    }
+    settings_.SCREEN_WIDTH = size.width;
+    settings_.SCREEN_HEIGHT = size.height;
+    ui_renderer->settings = settings_;
+    if (window_ != nullptr) {
+        SDL_SetWindowSize(window_, size.width, size.height);
+    }
+    if (!state_.cell_rects.empty()) {
+        _layout(static_cast<int>(state_.cell_rects.size()));
+    }
+    _refresh_screen();
+    request_redraw();
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 Outcome MultiSelectGame::apply(const Command& c) {

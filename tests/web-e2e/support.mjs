@@ -103,8 +103,8 @@ export async function withBrowser(options, body) {
         window.__cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`);
       });
     });
-    if (options.initScript) {
-      await context.addInitScript(options.initScript);
+    for (const script of [].concat(options.initScript || [])) {
+      await context.addInitScript(script);
     }
     const page = context.pages()[0] || (await context.newPage());
     page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
@@ -121,6 +121,33 @@ export async function withBrowser(options, body) {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+}
+
+// An init script that keeps every state record the game hands the page, in window.__states.
+export function recordStates() {
+  window.__states = [];
+  let bridge;
+  Object.defineProperty(window, "__veltoGameUi", {
+    configurable: true,
+    get() {
+      return bridge;
+    },
+    set(value) {
+      const setState = value && value.setState;
+      if (typeof setState === "function") {
+        value.setState = (text) => {
+          window.__states.push(text);
+          return setState.call(value, text);
+        };
+      }
+      bridge = value;
+    }
+  });
+}
+
+// The last state record the page was handed (with recordStates).
+export async function lastRecord(page) {
+  return JSON.parse(await page.evaluate(() => window.__states[window.__states.length - 1]));
 }
 
 // ---- The game's screens ------------------------------------------------------------------
