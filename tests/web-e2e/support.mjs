@@ -7,6 +7,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { chromium } from "playwright-core";
 
 // ---- A static server for the site, on a free port of this machine only -------------------
@@ -18,10 +19,29 @@ const TYPES = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".ttf": "font/ttf",
+  ".woff2": "font/woff2",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
   ".txt": "text/plain; charset=utf-8"
 };
 
-export function serve(root) {
+// Already compressed: a server would send these as they are.
+const STORED = new Set([".woff2", ".png"]);
+
+// Serves the files under `root`. With `gzip`, a response is compressed (gzip -9) when the
+// request accepts it, as a real server would send it; every file is compressed once before
+// the server starts, so that no request waits for it. `requests`, when given, collects the
+// path of every request.
+export function serve(root, { gzip = false, requests = null } = {}) {
+  const packed = new Map();
+  if (gzip) {
+    for (const name of fs.readdirSync(root, { recursive: true })) {
+      const file = path.join(root, name);
+      if (fs.statSync(file).isFile() && !STORED.has(path.extname(file))) {
+        packed.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
+      }
+    }
+  }
   return http.createServer((req, res) => {
     let name;
     try {
@@ -30,6 +50,7 @@ export function serve(root) {
       res.writeHead(400).end();
       return;
     }
+    requests?.push(name);
     if (name === "/") {
       name = "/index.html";
     }
@@ -43,11 +64,21 @@ export function serve(root) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
         "Cache-Control": "no-store"
-      });
-      res.end(data);
+      };
+      let body = data;
+      if (gzip && !STORED.has(path.extname(file))) {
+        headers.Vary = "Accept-Encoding";
+        if (packed.has(file) && /\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+          body = packed.get(file);
+          headers["Content-Encoding"] = "gzip";
+        }
+      }
+      headers["Content-Length"] = body.length;
+      res.writeHead(200, headers);
+      res.end(body);
     });
   });
 }

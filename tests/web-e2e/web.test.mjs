@@ -38,7 +38,7 @@ let server;
 let baseUrl;
 
 before(async () => {
-  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm", "romika_web.data"]) {
+  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm"]) {
     assert.ok(fs.existsSync(path.join(SITE, f)), `${f} missing in ${SITE}: build the site first`);
   }
   fs.mkdirSync(ARTIFACTS, { recursive: true });
@@ -180,7 +180,7 @@ describe("web build", { timeout: 180000 }, () => {
       let v = await view(page);
       assert.equal(v.hud, false);
       assert.equal(v.blocking, true, "presses on the menu are kept off the canvas");
-      // The page draws its texts with the packaged font, NotoSansKR-VF.ttf through @font-face.
+      // The page draws its texts with its own font (the build cuts it to the shown characters).
       const faces = await page.evaluate(() =>
         document.fonts.load('48px "Romika Hangul"', "로미카").then((list) => list.length));
       assert.ok(faces >= 1, "the packaged font loads");
