@@ -24,16 +24,7 @@ for tool in emcmake emmake cmake rsvg-convert convert gzip sha256sum; do
   command -v "$tool" >/dev/null 2>&1 ||
     { say "$tool not found (install the web build's packages: scripts/setup.sh --all)"; exit 1; }
 done
-# Debian's fontTools belongs to the system's python3, which need not be the first on PATH.
-PYTHON=""
-for candidate in python3 /usr/bin/python3; do
-  if "$candidate" -c "import fontTools.subset, brotli" >/dev/null 2>&1; then
-    PYTHON="$(command -v "$candidate")"
-    break
-  fi
-done
-[[ -n "$PYTHON" ]] ||
-  { say "no python3 with fontTools and brotli (python3-fonttools, python3-brotli: scripts/setup.sh --all)"; exit 1; }
+PYTHON="$(font_python build-web)"
 
 # emcc's JavaScript optimiser needs node's acorn, which Debian keeps where node does not look.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
