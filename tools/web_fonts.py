@@ -315,6 +315,9 @@ def check_fonts(fonts, where):
                   file=sys.stderr)
             for ch in missing:
                 print(f"  {describe(ch)}  (from {where[ch]})", file=sys.stderr)
+    if missing_any:
+        print("web_fonts: the font the subset was cut from lacks these characters: write the text "
+              "without them, or cut the subset from a font that has them", file=sys.stderr)
     return not missing_any
 
 
