@@ -264,7 +264,9 @@ DROPPED = {7, 18, 21, 22}  # the trademark line and other names of the original 
 def subset_font(src, dst, characters, name):
     subset, _ = load_fonttools()
     options = subset.Options()
-    options.hinting = False  # the browser and FreeType draw these sizes well without it
+    # The web build's FreeType has no hinting interpreter, and browsers draw these sizes well
+    # without hints.
+    options.hinting = False
     options.desubroutinize = True
     options.name_IDs = ["*"]
     options.name_languages = ["*"]
