@@ -52,15 +52,18 @@ for f in index.html app.js style.css; do
   install -m 0644 "$ROOT/web/$f" "$SITE/$f"
 done
 install -m 0644 "$CMAKE_DIR/web-fonts/romika-hangul.woff2" "$SITE/romika-hangul.woff2"
+outputs=(romika_web.js romika_web.wasm)
+fonts="NanumSquareRound (romika-hangul.woff2) and NanumSquare (built into romika_web.wasm)"
+if [[ "${ROMIKA_WEB_PRELOAD_FONT:-OFF}" != OFF ]]; then
+  outputs+=(romika_web.data)
+  fonts="NanumSquareRound (romika-hangul.woff2), NanumSquare (built into romika_web.wasm) and NanumBarunGothic (romika_web.data)"
+fi
 {
   echo "The fonts of this site are modified versions (subsets, renamed as the licence below"
-  echo "asks) of NanumSquareRound (romika-hangul.woff2) and NanumSquare (built into"
-  echo "romika_web.wasm), under the SIL Open Font License 1.1:"
+  echo "asks) of $fonts, under the SIL Open Font License 1.1:"
   echo
   cat "$ROOT/assets/fonts/OFL.txt"
 } >"$SITE/OFL.txt"
-outputs=(romika_web.js romika_web.wasm)
-[[ "${ROMIKA_WEB_PRELOAD_FONT:-OFF}" == OFF ]] || outputs+=(romika_web.data)
 for f in "${outputs[@]}"; do
   [[ -f "$CMAKE_DIR/web/$f" ]] || { say "missing build output $f"; exit 1; }
   install -m 0644 "$CMAKE_DIR/web/$f" "$SITE/$f"
