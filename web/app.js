@@ -512,9 +512,25 @@
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
       runtimeReady = true;
+      registerOfflineWorker();
     },
     onAbort: fail
   };
+
+  // ---- Offline and installable: the service worker -----------------------------------------
+  // sw.js keeps every file of this build in the browser, so that the game starts without a
+  // network and can be installed as an app (romika.webmanifest). Registered once the game has
+  // loaded, so that its copy of the build does not share a slow link with the first download.
+  // A new build takes over at the next start, never in an open window (see sw.js).
+
+  function registerOfflineWorker() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) {
+      return; // plain http from another host: the game runs, only online
+    }
+    navigator.serviceWorker.register("sw.js").catch(function (e) {
+      console.warn("the game could not be kept for offline use: " + e);
+    });
+  }
 
   relayout();
 })();

@@ -10,15 +10,15 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { lastRecord, recordStates, serve, startGame, waitForMenu, withBrowser } from "./support.mjs";
+import {
+  KEYPAD, cellCentre, clickCell, lastRecord, numberToDial, parseCsv, playLevel, recordStates, serve,
+  sessionRows, startGame, view, waitForMenu, waitForText, withBrowser
+} from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
 const SITE = path.resolve(process.env.ROMIKA_WEB_SITE || path.join(REPO, "build/web"));
 const ARTIFACTS = path.resolve(process.env.ROMIKA_WEB_ARTIFACTS || path.join(REPO, "build/web-artifacts"));
-const CSV = "/romika/session_logs/orvel_73_romika_sessions.csv";
-
-const KEYPAD = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"];
 
 const TEXT = {
   correct: "맞았습니다.",
@@ -33,7 +33,7 @@ let server;
 let baseUrl;
 
 before(async () => {
-  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm", "romika_web.data"]) {
+  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm"]) {
     assert.ok(fs.existsSync(path.join(SITE, f)), `${f} missing in ${SITE}: build the site first`);
   }
   fs.mkdirSync(ARTIFACTS, { recursive: true });
@@ -51,116 +51,6 @@ async function openGame(page) {
 
 async function shot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
-}
-
-// What the page shows, read from its DOM.
-function view(page) {
-  return page.evaluate(() => {
-    const $ = (id) => document.getElementById(id);
-    const rect = (n) => {
-      const r = n.getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height };
-    };
-    return {
-      menu: !$("menu").hidden,
-      hud: !$("hud").hidden,
-      modal: !$("modal").hidden,
-      left: $("hud-left").textContent,
-      center: $("hud-center").textContent,
-      right: $("hud-right").textContent,
-      toast: $("toast").hidden ? "" : $("toast").textContent,
-      blocks: [...document.querySelectorAll("#blocks .block")].map((b) => ({ text: b.textContent, rect: rect(b) })),
-      kicker: $("modal-kicker").textContent,
-      title: $("modal-title").textContent,
-      body: $("modal-body").textContent,
-      lines: $("modal-lines").textContent,
-      primary: $("modal-primary").textContent,
-      secondary: $("modal-secondary").hidden ? null : $("modal-secondary").textContent,
-      canvas: rect($("canvas")),
-      blocking: $("layer").classList.contains("blocking")
-    };
-  });
-}
-
-// The number to dial, read from the prompt block before the first press.
-async function numberToDial(page) {
-  const v = await view(page);
-  const lines = v.blocks[0].text.split("\n");
-  assert.equal(lines[0], "이 번호로 걸어 주세요");
-  const digits = lines[1].replace(/ - /g, "");
-  assert.match(digits, /^[0-9]+$/);
-  return digits.split("");
-}
-
-// Where the page shows the text of keypad cell `label`: over the cell, on the canvas as it is
-// displayed (the blocks' placement itself is checked against the game's records below).
-async function cellCentre(page, label) {
-  const index = KEYPAD.indexOf(label) + 1; // after the prompt's block
-  const r = await page.locator(`#blocks .block:nth-child(${index + 1})`).boundingBox();
-  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-}
-
-// A click at the centre of a keypad cell.
-async function clickCell(page, label) {
-  const c = await cellCentre(page, label);
-  await page.mouse.click(c.x, c.y);
-}
-
-function waitForText(page, id, text) {
-  return page.waitForFunction(
-    ([i, t]) => {
-      const n = document.getElementById(i);
-      return !n.hidden && n.textContent === t;
-    },
-    [id, text],
-    { timeout: 10000 }
-  );
-}
-
-// Dials the current number in full; `found` is the level's count before it. Returns the new count.
-async function dialNumber(page, found, targets) {
-  const digits = await numberToDial(page);
-  for (const d of digits) {
-    await clickCell(page, d);
-    found += 1;
-    await waitForText(page, "hud-right", `${found} / ${targets}`);
-  }
-  return found;
-}
-
-// Plays the three numbers of the current level until its dialog shows.
-async function playLevel(page, targets) {
-  let found = 0;
-  for (let trial = 1; trial <= 3; trial++) {
-    await page.waitForFunction(
-      (t) => document.getElementById("hud-left").textContent.endsWith(`문항 ${t} / 3`) &&
-        document.querySelector("#blocks .block")?.textContent.startsWith("이 번호로"),
-      trial,
-      { timeout: 10000 }
-    );
-    found = await dialNumber(page, found, targets);
-  }
-  await page.waitForFunction(() => !document.getElementById("modal").hidden, null, { timeout: 10000 });
-}
-
-async function sessionRows(page) {
-  const text = await page.evaluate((file) => {
-    try {
-      return new TextDecoder().decode(window.Module.FS.readFile(file));
-    } catch {
-      return "";
-    }
-  }, CSV);
-  return parseCsv(text);
-}
-
-function parseCsv(text) {
-  const lines = text.split("\r\n").filter((l) => l !== "");
-  if (lines.length === 0) {
-    return [];
-  }
-  const header = lines[0].split(",");
-  return lines.slice(1).map((l) => Object.fromEntries(l.split(",").map((v, i) => [header[i], v])));
 }
 
 // ---- The tests ---------------------------------------------------------------------------
@@ -181,7 +71,7 @@ describe("web build", { timeout: 180000 }, () => {
       let v = await view(page);
       assert.equal(v.hud, false);
       assert.equal(v.blocking, true, "presses on the menu are kept off the canvas");
-      // The page draws its texts with the packaged font, NotoSansKR-VF.ttf through @font-face.
+      // The page draws its texts with its own font (the build cuts it to the shown characters).
       const faces = await page.evaluate(() =>
         document.fonts.load('48px "Romika Hangul"', "로미카").then((list) => list.length));
       assert.ok(faces >= 1, "the packaged font loads");
