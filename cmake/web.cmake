@@ -42,8 +42,8 @@ target_link_options(romika_web PRIVATE
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
-  -lidbfs.js
-  # The page reads the session file for its download button and the guide's text.
+  # The page reads the game's own session file (its download falls back to it when the page
+  # cannot keep rows) and the guide's text.
   "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString")
 if(ROMIKA_WEB_LTO)
   target_link_options(romika_web PRIVATE -flto)

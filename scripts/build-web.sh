@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the web game with Debian's emscripten and assembles the site in build/web/:
-# index.html, app.js, style.css, the emscripten output romika_web.js and romika_web.wasm (with
-# the game's built-in font cut to the shown characters), the page's font romika-hangul.woff2
-# (cut likewise), the fonts' OFL.txt, the app manifest romika.webmanifest with its icons
-# (drawn from packaging/romika.svg) and the service worker sw.js that keeps it all offline.
+# index.html, storage.js, app.js, style.css, the emscripten output romika_web.js and
+# romika_web.wasm (with the game's built-in font cut to the shown characters), the page's font
+# romika-hangul.woff2 (cut likewise), the fonts' OFL.txt, the app manifest romika.webmanifest
+# with its icons (drawn from packaging/romika.svg) and the service worker sw.js that keeps it
+# all offline.
 # The build fails when a shown character has no glyph in a font (tools/web_fonts.py check).
 #
 #   scripts/build-web.sh          configure, build, assemble
@@ -48,7 +49,7 @@ emmake cmake --build "$CMAKE_DIR" --target romika_web -j "$JOBS" >&2
 say "assembling $SITE"
 rm -rf "$SITE"
 mkdir -p "$SITE"
-for f in index.html app.js style.css; do
+for f in index.html storage.js app.js style.css; do
   install -m 0644 "$ROOT/web/$f" "$SITE/$f"
 done
 install -m 0644 "$ROOT/RESEARCH_BASIS.md" "$SITE/RESEARCH_BASIS.md"

@@ -29,6 +29,7 @@
   var announcer = el("announcer");
   var menu = el("menu");
   var menuStatus = el("menu-status");
+  var menuStorage = el("menu-storage");
   var modal = el("modal");
   var modalKicker = el("modal-kicker");
   var modalTitle = el("modal-title");
@@ -415,21 +416,47 @@
     }
   });
 
-  el("download-button").addEventListener("click", function () {
-    var data = null;
+  // ---- The session file: every tab's kept rows (storage.js) -------------------------------
+
+  // The game's own file holds the rows of this visit; it serves when the page has no storage
+  // script.
+  function gameFileText() {
     try {
       if (runtimeReady && window.Module && window.Module.FS) {
-        data = window.Module.FS.readFile(SESSION_FILE);
+        return window.Module.FS.readFile(SESSION_FILE, { encoding: "utf8" });
       }
     } catch (e) {
-      data = null; // no session written yet
+      // no session written yet
     }
-    if (!data || !data.length) {
+    return "";
+  }
+
+  function sessionFileText() {
+    var sessions = window.romikaSessions;
+    if (!sessions || typeof sessions.csv !== "function") {
+      return Promise.resolve(gameFileText());
+    }
+    return sessions.csv().catch(gameFileText);
+  }
+
+  // Shown while the browser cannot keep the rows: a private window, blocked or full storage.
+  function showStorageState() {
+    var sessions = window.romikaSessions;
+    var state = sessions && typeof sessions.state === "function" ? sessions.state() : "unavailable";
+    show(menuStorage, state === "unavailable" || state === "failing");
+  }
+  if (window.romikaSessions && typeof window.romikaSessions.onChange === "function") {
+    window.romikaSessions.onChange(showStorageState);
+  }
+  showStorageState();
+
+  function download(text) {
+    if (!text) {
       setText(menuStatus, "아직 저장된 기록이 없습니다.");
       focusCanvas();
       return;
     }
-    var url = URL.createObjectURL(new Blob([data], { type: "text/csv;charset=utf-8" }));
+    var url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8" }));
     var a = document.createElement("a");
     a.href = url;
     a.download = SESSION_FILE.slice(SESSION_FILE.lastIndexOf("/") + 1);
@@ -439,6 +466,10 @@
     setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
     setText(menuStatus, "기록 파일을 내려받았습니다.");
     focusCanvas();
+  }
+
+  el("download-button").addEventListener("click", function () {
+    sessionFileText().then(download);
   });
 
   // ---- The page's own guide, for players without a keyboard --------------------------------
@@ -484,17 +515,35 @@
 
   // ---- Leaving the page: the running session is written before the tab goes -----------------
 
+  // The rows not yet in the browser's storage are put aside where a closing page still
+  // writes, also as the tab is only hidden: a phone may end a hidden tab without a word.
+  function putAside() {
+    try {
+      if (window.romikaSessions) {
+        window.romikaSessions.putAside();
+      }
+    } catch (e) {
+      // the rows are in the storage's own write, which may still land
+    }
+  }
+
   function pageHidden() {
     try {
       if (runtimeReady && window.Module && typeof window.Module._romika_page_hidden === "function") {
         window.Module._romika_page_hidden();
       }
     } catch (e) {
-      // the page is going away; nothing else to do
+      // the page is going away; its rows so far are put aside below
     }
+    putAside();
   }
   window.addEventListener("pagehide", pageHidden);
   window.addEventListener("beforeunload", pageHidden);
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "hidden") {
+      putAside();
+    }
+  });
 
   // ---- The emscripten module ---------------------------------------------------------------
 

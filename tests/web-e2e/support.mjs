@@ -291,7 +291,17 @@ export async function playLevel(page, targets) {
   await page.waitForFunction(() => !document.getElementById("modal").hidden, null, { timeout: 10000 });
 }
 
+// The rows of the session file as the page's download would hand it out.
 export async function sessionRows(page) {
+  return parseCsv(await sessionText(page));
+}
+
+export async function sessionText(page) {
+  return page.evaluate(() => window.romikaSessions.csv());
+}
+
+// The rows of the game's own file in this tab (this visit's only).
+export async function gameFileRows(page) {
   const text = await page.evaluate((file) => {
     try {
       return new TextDecoder().decode(window.Module.FS.readFile(file));
