@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # `make bench`: builds the benchmark program and the game in build/bench (Release, with
 # -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
-# the idle-CPU check under Xvfb, the web build's idle-CPU check in headless Chromium (the site
-# in $BUILD/web, default build/web, rebuilt first when emcc is on PATH; skipped when there is
-# neither) and the memory check, and prints the figures.
+# the idle-CPU check under Xvfb, the web build's idle-CPU check and its first menu on a slow
+# link against the reference site, both in headless Chromium (the site in $BUILD/web, default
+# build/web, rebuilt first when emcc is on PATH; skipped when there is neither), and the
+# memory check, and prints the figures.
 #
 #   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
 #
@@ -57,12 +58,20 @@ if ((web_ready)); then
 fi
 
 echo
+echo "== Web first menu on a slow link"
+if ((web_ready)); then
+    measure env BUILD="$web_build" bash "$root/scripts/web-slow-link.sh"
+else
+    echo "web-slow-link: skipped: no built site" | tee -a "$out"
+fi
+
+echo
 echo "== Memory"
 measure bash "$root/scripts/memory-check.sh" "$build/romika_bench"
 
 echo
 echo "== Summary"
-grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^memory: peak' "$out"
+grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^memory: peak' "$out"
 if grep -qE ' (OVER|OFF|GROWS|SHORT)( |$)' "$out"; then
     status=1
 fi

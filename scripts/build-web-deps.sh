@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds SDL2, FreeType and SDL2_ttf as static wasm libraries from Debian's own source
 # packages, because emscripten's ports cannot be used here (they download, and Debian's
-# emscripten cache is frozen). The result is cached outside the work tree, keyed by the
-# three upstream versions, so later builds and CI runs on the same machine reuse it.
+# emscripten cache is frozen). Built for size (-Oz), FreeType with its TrueType driver only.
+# The result is cached outside the work tree, keyed by the three upstream versions, the
+# FreeType cut and the flags, so later builds and CI runs on the same machine reuse it.
 #
 #   scripts/build-web-deps.sh                 build if needed; prints the prefix on stdout
 #   scripts/build-web-deps.sh --print-prefix  only print where the prefix is (or would be)
@@ -15,9 +16,11 @@ set -euo pipefail
 SDL2_VERSION=2.26.5
 FREETYPE_VERSION=2.12.1
 TTF_VERSION=2.20.1
-OPT_FLAGS="-O2"
+# For size: the libraries are most of the wasm file that a slow link has to bring.
+OPT_FLAGS="-Oz"
 
-KEY="sdl2-${SDL2_VERSION}_ft-${FREETYPE_VERSION}_ttf-${TTF_VERSION}"
+# "-tt": FreeType with the TrueType driver only (unpack_freetype below); then the flags.
+KEY="sdl2-${SDL2_VERSION}_ft-${FREETYPE_VERSION}-tt_ttf-${TTF_VERSION}_${OPT_FLAGS//[^A-Za-z0-9]/}"
 ROOT="${ROMIKA_WEB_DEPS:-${HOME:?HOME is not set}/.cache/romika-web-deps}"
 PREFIX="$ROOT/$KEY"
 WORK="$ROOT/work/$KEY"
@@ -244,6 +247,45 @@ unpack() {
   dpkg-source --no-check -x "$dsc" "$dest"
 }
 
+# The game opens TrueType fonts only, cut by the web build to unhinted subsets without
+# bitmaps, colour layers or variations: FreeType keeps the TrueType driver, the sfnt tables and
+# the two renderers SDL2_ttf asks for (smooth and mono), and none of the options those fonts
+# never reach. Two thirds of FreeType's code leave the wasm file with the rest.
+FREETYPE_MODULES=(tt_driver_class sfnt_module_class ft_smooth_renderer_class
+  ft_raster1_renderer_class)
+FREETYPE_OPTIONS_OFF=(
+  TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING
+  TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF TT_CONFIG_OPTION_COLOR_LAYERS
+  TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_POSTSCRIPT_NAMES
+  FT_CONFIG_OPTION_POSTSCRIPT_NAMES FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_SVG
+  FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_MAC_FONTS
+  FT_CONFIG_OPTION_INCREMENTAL
+)
+
+unpack_freetype() {
+  unpack freetype freetype
+  local config="$WORK/src/freetype/include/freetype/config" class name
+  {
+    echo "/* The modules of the web build's FreeType (scripts/build-web-deps.sh). */"
+    for class in "${FREETYPE_MODULES[@]}"; do
+      case "$class" in
+        *_driver_class) echo "FT_USE_MODULE( FT_Driver_ClassRec, $class )" ;;
+        *_renderer_class) echo "FT_USE_MODULE( FT_Renderer_Class, $class )" ;;
+        *) echo "FT_USE_MODULE( FT_Module_Class, $class )" ;;
+      esac
+    done
+  } >"$config/ftmodule.h"
+  for name in "${FREETYPE_OPTIONS_OFF[@]}"; do
+    grep -q "^#define $name\b" "$config/ftoption.h" || {
+      echo "ftoption.h has no '#define $name' to turn off"
+      return 1
+    }
+    sed -i "s|^#define $name\b.*|/* $name: off in the web build */|" "$config/ftoption.h"
+  done
+  echo "ftmodule.h:"
+  cat "$config/ftmodule.h"
+}
+
 say "cache: $PREFIX"
 say "work dir: $WORK"
 say "preparing sources"
@@ -252,7 +294,7 @@ run_step 00-source-list "write private deb-src list" write_source_list
 run_step 01-apt-update "apt-get update (private lists)" apt_update
 run_step 02-apt-source "download source packages" download_sources
 run_step 03-unpack-sdl2 "unpack libsdl2" unpack libsdl2 sdl2
-run_step 04-unpack-freetype "unpack freetype" unpack freetype freetype
+run_step 04-unpack-freetype "unpack freetype, TrueType only" unpack_freetype
 run_step 05-unpack-ttf "unpack libsdl2-ttf" unpack libsdl2-ttf sdl2-ttf
 
 # --- Builds --------------------------------------------------------------------------------

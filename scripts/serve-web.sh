@@ -12,8 +12,11 @@ PORT="${PORT:-8000}"
 command -v python3 >/dev/null 2>&1 || { echo "serve-web: python3 not found" >&2; exit 1; }
 
 echo "Romika: http://127.0.0.1:$PORT/  (Ctrl+C stops the server)"
-# A plain static server, local only; .wasm as application/wasm so that the browser can
-# compile it while it downloads.
+# A plain static server, local only: 127.0.0.1 counts as a secure context, so the service
+# worker runs and the game can be installed and played offline. .wasm as application/wasm so
+# that the browser can compile it while it downloads; the manifest and the font by their
+# registered types. "no-cache" lets the browser keep files but ask each time, so that the
+# worker's copy of a build is checked rather than fetched again.
 exec python3 - "$SITE" "$PORT" <<'PY'
 import functools, http.server, sys
 
@@ -25,6 +28,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".wasm": "application/wasm",
         ".js": "text/javascript",
         ".ttf": "font/ttf",
+        ".woff2": "font/woff2",
+        ".webmanifest": "application/manifest+json",
+        ".png": "image/png",
         ".data": "application/octet-stream",
     }
 

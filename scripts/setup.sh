@@ -12,6 +12,9 @@ want=(
 if [[ "${1:-}" == "--all" ]]; then
   # The web build, the browser tests, sanitizers, fuzzing and memory checks.
   want+=(emscripten chromium clang libclang-rt-14-dev valgrind dpkg-dev strace)
+  # The web build's font subsets (WOFF2 for the page), wasm-opt, the app icons and the
+  # research note's page.
+  want+=(python3-fonttools python3-brotli binaryen librsvg2-bin python3-markdown)
   # Node.js may come from elsewhere than Debian; only a missing one is installed.
   command -v node >/dev/null 2>&1 || want+=(nodejs)
   command -v npm >/dev/null 2>&1 || want+=(npm)

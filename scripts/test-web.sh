@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The web build's browser tests: builds the site (scripts/build-web.sh), installs the test
-# runner's one npm package (playwright-core, from the committed lock file) and runs the tests
-# in headless Chromium (Debian's, found on PATH; no browser is downloaded). Screenshots of
-# every screen go to build/web-artifacts/.
+# The web build's tests: builds the site (scripts/build-web.sh), runs the tests of its font
+# subsets and glyph check (tests/web-fonts), installs the test runner's one npm package
+# (playwright-core, from the committed lock file) and runs the browser tests in headless
+# Chromium (Debian's, found on PATH; no browser is downloaded). Screenshots of every screen
+# go to build/web-artifacts/.
 #
 #   scripts/test-web.sh              build, install, test
 #   SKIP_WEB_BUILD=1 scripts/test-web.sh   test the site as it is
@@ -18,6 +19,10 @@ if [[ -z "${SKIP_WEB_BUILD:-}" ]]; then
   bash "$ROOT/scripts/build-web.sh"
 fi
 
+say "font subset and glyph check tests"
+python="$(font_python test-web)"
+"$python" -m unittest discover -s "$ROOT/tests/web-fonts" >&2
+
 install_e2e_runner test-web
 
 export ROMIKA_WEB_SITE="$SITE"
@@ -25,4 +30,4 @@ export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"
 cd "$E2E"
-exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs
+exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs offline.test.mjs

@@ -33,3 +33,18 @@ install_e2e_runner() {
     >&2 || return 1
   cp "$E2E/package-lock.json" "$stamp"
 }
+
+# font_python NAME: prints a python3 that has fontTools and brotli (Debian's belong to the
+# system's python3, which need not be the first on PATH), or a line from NAME saying what is
+# missing and fails.
+font_python() {
+  local candidate
+  for candidate in python3 /usr/bin/python3; do
+    if "$candidate" -c "import fontTools.subset, brotli" >/dev/null 2>&1; then
+      command -v "$candidate"
+      return 0
+    fi
+  done
+  echo "$1: no python3 with fontTools and brotli (python3-fonttools, python3-brotli: scripts/setup.sh --all)" >&2
+  return 1
+}

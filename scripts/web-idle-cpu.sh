@@ -28,7 +28,7 @@ need_browser_tools web-idle-cpu 2
 if [[ -n "$build" ]]; then
   BUILD="$BUILD" bash "$ROOT/scripts/build-web.sh" || exit 2
 fi
-for f in index.html app.js romika_web.js romika_web.wasm romika_web.data; do
+for f in index.html app.js romika_web.js romika_web.wasm; do
   [[ -f "$SITE/$f" ]] || { say "no built site in $SITE: build it with 'make web' (or pass --build)"; exit 2; }
 done
 

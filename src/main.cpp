@@ -88,13 +88,9 @@ int desktop_main() {
 namespace romika {
 namespace {
 
-// IndexedDB that never answers: play on without keeping the rows.
-constexpr double STORAGE_WAIT_MS = 10000;
-
 struct WebRun {
     std::unique_ptr<Game> game;
     WebFramePacer pacer{FPS};
-    double started_ms = 0;
     bool ended = false;
 };
 
@@ -126,10 +122,11 @@ void start_game(WebRun& run) {
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     run.game = std::make_unique<Game>();
     apply_web_dom_overlay(*run.game);
-    recover_saved_rows(run.game->session_logger->csv_path());
-    run.game->session_logger->on_row_written = [](const std::filesystem::path&) {
-        persist_session_storage();
-    };
+    // The game's own file lasts as long as the tab; the page keeps the rows.
+    run.game->session_logger->on_row_written =
+        [](const std::filesystem::path&, const std::string& header, const std::string& rows) {
+            keep_session_rows(header, rows);
+        };
 }
 
 // One browser callback: at most one display refresh's worth of game frames.
@@ -140,10 +137,6 @@ void web_frame() {
     }
     try {
         if (!run.game) {
-            if (session_storage_state() == StorageState::loading &&
-                emscripten_get_now() - run.started_ms < STORAGE_WAIT_MS) {
-                return;
-            }
             start_game(run);
         }
         const int due = run.pacer.frames_due(emscripten_get_now());
@@ -167,9 +160,6 @@ void web_frame() {
 
 void run_web() {
     print_banner(std::cout);
-    WebRun& run = web_run();
-    run.started_ms = emscripten_get_now();
-    mount_session_storage(default_log_dir().parent_path());
     // fps 0: the browser's animation frames; the pacer holds the game to 60 frames a second.
     // Each callback returns to the browser, which is the loop's pause between frames.
     emscripten_set_main_loop(web_frame, 0, 0);
@@ -177,18 +167,15 @@ void run_web() {
 
 } // namespace romika
 
+// The guide's text, for the page's own guide dialog (the game's guide needs a keyboard).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_guide_text() {
+    return romika::LICENSE_TEXT.data(); // a literal: ends with its zero
+}
+
 // Called by the page when the tab is closed or reloaded: the running session is written as
-// "stopped", and the session file is put aside where a closing page can still write.
+// "stopped" (the page then puts the rows not yet in its storage aside).
 extern "C" EMSCRIPTEN_KEEPALIVE void romika_page_hidden() {
-    romika::WebRun& run = romika::web_run();
-    romika::finish_session_quietly(run);
-    try {
-        if (run.game && run.game->session_logger) {
-            romika::save_backup(run.game->session_logger->csv_path());
-        }
-    } catch (...) {
-        // the IndexedDB write started by the row is all there is
-    }
+    romika::finish_session_quietly(romika::web_run());
 }
 
 #endif // __EMSCRIPTEN__

@@ -404,6 +404,23 @@ void MultiSelectGame::draw() {
     }
 }
 
+void MultiSelectGame::set_screen_size(ScreenSize size) {
+    if (size.width == settings_.SCREEN_WIDTH && size.height == settings_.SCREEN_HEIGHT) {
+        return;
+    }
+    settings_.SCREEN_WIDTH = size.width;
+    settings_.SCREEN_HEIGHT = size.height;
+    ui_renderer->settings = settings_;
+    if (window_ != nullptr) {
+        SDL_SetWindowSize(window_, size.width, size.height);
+    }
+    if (!state_.cell_rects.empty()) {
+        _layout(static_cast<int>(state_.cell_rects.size()));
+    }
+    _refresh_screen();
+    request_redraw();
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 Outcome MultiSelectGame::apply(const Command& c) {
@@ -549,6 +566,12 @@ void MultiSelectGame::_handle_cell(int cell_index) {
     session_logger->increment("correct_actions");
     session_logger->set_metric("score", state_.total_found);
     if (*answer == Answer::trial_complete) {
+        // The level's last number: the level counts as cleared from here on, also when the
+        // game is left before its dialog shows.
+        const LevelInfo info = level_manager.get_level_info();
+        if (info.found == info.targets) {
+            session_logger->increment("levels_cleared");
+        }
         _set_feedback("trial_done", COLORS::SUCCESS);
         state_.pending_advance = true;
         state_.screen = Screen::feedback;
@@ -572,9 +595,6 @@ void MultiSelectGame::_advance_after_feedback() {
         _prepare_trial();
         return;
     }
-    // The level is done: it counts as cleared in the session, also when the game is left on
-    // the level-complete screen.
-    session_logger->increment("levels_cleared");
     const LevelInfo info = level_manager.get_level_info();
     state_.summary_lines = {level_summary_line(info.found, info.targets)};
     if (level_manager.is_last_level()) {

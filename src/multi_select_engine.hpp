@@ -165,6 +165,10 @@ class MultiSelectGame {
 
     // Does what `command` does in the current screen.
     Outcome apply(const Command& command);
+    // A new logical screen size (the web build turns with the device): the fonts keep their
+    // sizes, the board is laid out again around the same trial with the same key focused, and
+    // the window and the next frame take the new size.
+    void set_screen_size(ScreenSize size);
     // Starts a session if none runs, then the level, then its first trial.
     void start_level(int level_index);
     // Writes a running session as "stopped"; the entry points' clean-up.

@@ -430,10 +430,10 @@ void SessionLogger::finish(std::string_view status) {
 bool SessionLogger::append_row(const std::string& row) {
     const std::string header = header_row();
 
-    const auto written = [this](const fs::path& path) {
+    const auto written = [this, &header, &row](const fs::path& path) {
         if (on_row_written) {
             try {
-                on_row_written(path);
+                on_row_written(path, header, row);
             } catch (...) {
                 // The row is on disk; a failing observer does not undo that.
             }

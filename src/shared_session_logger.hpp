@@ -68,8 +68,11 @@ class SessionLogger {
 
     // Rows that could be written nowhere yet; they are retried at the next `finish`.
     const std::vector<std::string>& unwritten_rows() const { return unwritten_; }
-    // Called after a row has reached a file (the web build persists its storage there).
-    std::function<void(const std::filesystem::path&)> on_row_written;
+    // Called after rows have reached a file, with the file's header and the rows (each ended
+    // by CR LF); the web build hands them to the page's storage there.
+    std::function<void(const std::filesystem::path& file, const std::string& header,
+                       const std::string& rows)>
+        on_row_written;
 
   private:
     bool append_row(const std::string& row);

@@ -1,5 +1,6 @@
 #include "web_dom_overlay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -238,7 +239,46 @@ void _handle_action(MultiSelectGame& game, const std::optional<std::string>& act
     }
 }
 
+ScreenSize web_screen_for_viewport(double width, double height) {
+    if (!(width > 0) || !(height > 0) || width >= height) {
+        return {1440, 900};
+    }
+    // The scale the screen is shown at: 0.64 on a phone, up to 0.75 on a tablet. At 0.64 a
+    // key of a 360-pixel-wide phone is 100 CSS pixels wide and a label of 49 pixels 31;
+    // at 0.75 the texts of a tablet keep 22 pixels and more.
+    const double scale = std::clamp(width / 1024.0, 0.64, 0.75);
+    const int w = std::clamp(static_cast<int>(std::lround(width / scale)), 480, 1440);
+    const int h = static_cast<int>(std::lround(w * height / width));
+    return {w, std::max(h, w + 1)};
+}
+
+void WebDomOverlay::follow_viewport(MultiSelectGame& game) {
+    if (page_ == nullptr) {
+        return;
+    }
+    std::optional<CanvasMetrics> metrics;
+    try {
+        metrics = page_->canvas_metrics();
+    } catch (...) {
+        return;
+    }
+    if (!metrics || !metrics->viewportWidth || !metrics->viewportHeight) {
+        return;
+    }
+    const double w = *metrics->viewportWidth;
+    const double h = *metrics->viewportHeight;
+    if (!(w > 0) || !(h > 0)) {
+        return;
+    }
+    const bool upright_view = h > w;
+    const bool upright_game = game.settings().SCREEN_HEIGHT > game.settings().SCREEN_WIDTH;
+    if (upright_view != upright_game) {
+        game.set_screen_size(web_screen_for_viewport(w, h));
+    }
+}
+
 void WebDomOverlay::before_update(MultiSelectGame& game) {
+    follow_viewport(game);
     _handle_action(game, bridge.consume_action(), bridge);
 }
 

@@ -80,6 +80,12 @@ std::optional<std::string> _action_text(const PageValue& value);
 
 // ---- Installation and page actions ----------------------------------------------------------
 
+// The game's logical screen for a browser viewport of `width` x `height` CSS pixels. A wide
+// viewport keeps the 1440 x 900 of the desktop; an upright one (taller than wide) gets an
+// upright screen of its shape, wide enough that the board's keys, shown at the scale that
+// fits it into the viewport, stay large for a finger while the texts keep their sizes.
+ScreenSize web_screen_for_viewport(double width, double height);
+
 // The page's action word as a command: "start", "next" and "menu"; nothing for other words.
 std::optional<Command> command_from_action(std::string_view word);
 
@@ -87,12 +93,18 @@ std::optional<Command> command_from_action(std::string_view word);
 // over after a frame is drawn (or while the page has not had one yet).
 class WebDomOverlay final : public FrameObserver {
   public:
-    explicit WebDomOverlay(PageHost* page) : bridge(page) {}
+    explicit WebDomOverlay(PageHost* page) : bridge(page), page_(page) {}
 
     void before_update(MultiSelectGame& game) override;
     void after_draw(MultiSelectGame& game, bool drawn) override;
 
     BrowserOverlayBridge bridge;
+
+  private:
+    // Switches the game between the wide and the upright screen when the page's viewport
+    // turns; a viewport that keeps its orientation changes nothing (the page rescales).
+    void follow_viewport(MultiSelectGame& game);
+    PageHost* page_;
 };
 
 // Installs the overlay on a constructed web-flavoured game, talking to the game's page, and

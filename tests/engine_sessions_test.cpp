@@ -56,7 +56,13 @@ TEST_P(LevelsCleared, counts_the_levels_finished_in_the_session) {
     go_on("start");
     for (int level = 0; level < c.levels; ++level) {
         for (int trial = 0; trial < TRIALS_PER_LEVEL; ++trial) {
-            dial_number_and_wait(*game);
+            if (c.stop == "escape in feedback" && level + 1 == c.levels &&
+                trial + 1 == TRIALS_PER_LEVEL) {
+                dial_number(*game); // left while "다 하셨습니다." still shows
+                ASSERT_EQ(game->state_word(), "feedback");
+            } else {
+                dial_number_and_wait(*game);
+            }
         }
         if (level + 1 < c.levels) {
             ASSERT_EQ(game->state_word(), "level_complete");
@@ -68,6 +74,9 @@ TEST_P(LevelsCleared, counts_the_levels_finished_in_the_session) {
             go_on("next");
         }
         dial_next_digit(*game);
+        push_key(SDLK_ESCAPE);
+        frame(*game);
+    } else if (c.stop == "escape in feedback") {
         push_key(SDLK_ESCAPE);
         frame(*game);
     } else if (c.stop == "close") {
@@ -102,10 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearedCase{"desktop_one_then_close", false, 1, "close", "stopped"},
                       ClearedCase{"desktop_five_then_escape", false, 5, "escape", "stopped"},
                       ClearedCase{"desktop_five_then_signal", false, 5, "signal", "stopped"},
+                      ClearedCase{"desktop_two_left_in_the_last_feedback", false, 2,
+                                  "escape in feedback", "stopped"},
                       ClearedCase{"desktop_whole_game", false, 20, "none", "completed"},
                       ClearedCase{"web_none", true, 0, "escape", "stopped"},
                       ClearedCase{"web_one_then_page_menu", true, 1, "page menu", "stopped"},
                       ClearedCase{"web_five_then_escape", true, 5, "escape", "stopped"},
+                      ClearedCase{"web_one_left_in_the_last_feedback", true, 1,
+                                  "escape in feedback", "stopped"},
                       ClearedCase{"web_whole_game", true, 20, "none", "completed"}),
     [](const auto& info) { return info.param.name; });
 

@@ -304,13 +304,20 @@ TEST_F(SessionLogTest, a_game_folder_removed_during_the_session_is_made_again) {
 TEST_F(SessionLogTest, observer_hears_of_each_written_row_and_cannot_break_the_log) {
     auto logger = make_logger();
     std::vector<fs::path> seen;
-    logger->on_row_written = [&](const fs::path& path) {
+    std::string heard;
+    logger->on_row_written = [&](const fs::path& path, const std::string& header,
+                                 const std::string& rows) {
         seen.push_back(path);
+        heard += header + rows;
         throw std::runtime_error("observer failed");
     };
     EXPECT_NO_THROW(play(*logger, 1s));
     EXPECT_NO_THROW(play(*logger, 1s));
     EXPECT_THAT(seen, ElementsAre(primary_csv(), primary_csv()));
+    // The observer hears each row as the file has it, with the file's header.
+    const std::string rows = read_file(primary_csv()).substr(HEADER.size());
+    const std::size_t first_end = rows.find("\r\n") + 2;
+    EXPECT_EQ(heard, HEADER + rows.substr(0, first_end) + HEADER + rows.substr(first_end));
     EXPECT_TRUE(logger->unwritten_rows().empty());
 }
 
@@ -345,7 +352,8 @@ TEST_F(SessionLogTest, rows_go_to_the_fallback_when_the_game_folder_is_unusable)
         std::vector<fs::path> seen;
         {
             auto logger = make_logger();
-            logger->on_row_written = [&](const fs::path& path) { seen.push_back(path); };
+            logger->on_row_written = [&](const fs::path& path, const std::string&,
+                                         const std::string&) { seen.push_back(path); };
             play(*logger, 2s, 1, 0);
             play(*logger, 1s, 0, 1);
             EXPECT_TRUE(logger->unwritten_rows().empty()) << c.what;

@@ -1,12 +1,9 @@
-// The web loop's parts: holding the browser's callbacks to 60 game frames a second, and merging
-// the session file put aside as a tab closed.
-#include "browser_storage.hpp"
+// The web loop's pacing: holding the browser's callbacks to 60 game frames a second.
 #include "web_frame_pacer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 namespace romika {
 namespace {
@@ -100,48 +97,6 @@ TEST(Pacing, a_clock_that_steps_back_or_is_not_a_number_runs_nothing) {
     EXPECT_EQ(pacer.frames_due(905), 0); // 5 ms after the step back
     EXPECT_EQ(pacer.frames_due(917), 1); // a period after it
 }
-
-// ---- Session rows kept across a reload ------------------------------------------------------
-
-const std::string HEADER = "game,status,score\r\n";
-const std::string ROW_A = "romika,stopped,3\r\n";
-const std::string ROW_B = "romika,completed,390\r\n";
-const std::string ROW_C = "romika,stopped,0\r\n";
-
-struct MergeCase {
-    const char* name;
-    std::string stored;
-    std::string saved;
-    std::string expected;
-};
-
-class MergeSessionRows : public ::testing::TestWithParam<MergeCase> {};
-
-TEST_P(MergeSessionRows, keeps_every_row_of_both_once_in_order) {
-    const MergeCase& c = GetParam();
-    EXPECT_EQ(merge_session_rows(c.stored, c.saved), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MergeSessionRows,
-    ::testing::Values(
-        // The storage lost the file's last write: the copy brings the row back.
-        MergeCase{"storage_behind", HEADER + ROW_A, HEADER + ROW_A + ROW_B, HEADER + ROW_A + ROW_B},
-        // Nothing reached the storage at all.
-        MergeCase{"nothing_stored", "", HEADER + ROW_A, HEADER + ROW_A},
-        // The storage write made it after all: nothing is added twice.
-        MergeCase{"storage_up_to_date", HEADER + ROW_A + ROW_B, HEADER + ROW_A + ROW_B,
-                  HEADER + ROW_A + ROW_B},
-        // Rows written after the copy (by a later run) stay, the copy's missing one is added.
-        MergeCase{"diverged", HEADER + ROW_A + ROW_C, HEADER + ROW_A + ROW_B,
-                  HEADER + ROW_A + ROW_C + ROW_B},
-        // Two sessions that ended alike in the same second are two rows.
-        MergeCase{"repeated_row", HEADER + ROW_A, HEADER + ROW_A + ROW_A, HEADER + ROW_A + ROW_A},
-        MergeCase{"empty_copy", HEADER + ROW_A, "", HEADER + ROW_A},
-        // A stored file cut off mid-line gets its line end before the added row.
-        MergeCase{"stored_without_line_end", HEADER + "romika,stop", HEADER + ROW_B,
-                  HEADER + "romika,stop\r\n" + ROW_B}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace romika

@@ -686,7 +686,10 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
             page->game = &game;
         }
         long long rows_written = 0;
-        game.session_logger->on_row_written = [&rows_written](const fs::path&) { ++rows_written; };
+        game.session_logger->on_row_written = [&rows_written](const fs::path&, const std::string&,
+                                                              const std::string&) {
+            ++rows_written;
+        };
 
         // A soak game must get through whole games now and then, so Escape is rare there.
         Player player(options.seed, options.p_correct, soak ? 1.0 / 12000 : 1.0 / 800);

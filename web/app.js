@@ -3,15 +3,19 @@
 // the menu, the header, the board's texts, the feedback box and the dialogs from it, and its
 // buttons queue action words that the game takes one per frame (consumeAction).
 // Every text from the game is set with textContent.
+//
+// The canvas is shown whole at the largest scale the window allows. Its size in the game's own
+// pixels is the canvas's width and height, which the game sets (1440 x 900 on a wide window,
+// an upright shape on an upright one); everything over it is placed in those pixels times the
+// scale, and no text is set smaller than the window's kind allows.
 (function () {
   "use strict";
 
-  var GAME_WIDTH = 1440;
   var SESSION_FILE = "/romika/session_logs/orvel_73_romika_sessions.csv";
   var MAX_PENDING = 16;
 
+  var root = document.documentElement;
   var canvas = document.getElementById("canvas");
-  var frame = document.getElementById("frame");
   var layer = document.getElementById("layer");
   var el = function (id) {
     return document.getElementById(id);
@@ -22,8 +26,10 @@
   var hudRight = el("hud-right");
   var blocksBox = el("blocks");
   var toast = el("toast");
+  var announcer = el("announcer");
   var menu = el("menu");
   var menuStatus = el("menu-status");
+  var menuStorage = el("menu-storage");
   var modal = el("modal");
   var modalKicker = el("modal-kicker");
   var modalTitle = el("modal-title");
@@ -32,8 +38,11 @@
   var modalPrimary = el("modal-primary");
   var modalSecondary = el("modal-secondary");
   var notice = el("notice");
+  var guideDialog = el("guide-dialog");
+  var guideText = el("guide-text");
 
-  var scale = 1;
+  // How the canvas is shown: its size in the game's pixels, the scale, and the smallest sizes.
+  var view = { w: 1440, h: 900, s: 1, upright: false, textMin: 14, labelMin: 18, zoom: 1 };
   var payload = null; // the last state record shown
   var pending = []; // action words not yet taken by the game
   var runtimeReady = false;
@@ -79,16 +88,87 @@
   });
   window.addEventListener("scroll", function () { updateMetrics(null); }, { capture: true, passive: true });
   window.addEventListener("resize", relayout);
+  // The game gives the canvas a new size when the window turns between wide and upright.
+  new MutationObserver(relayout).observe(canvas, { attributes: true, attributeFilter: ["width", "height"] });
+
+  // The smallest sizes, in CSS pixels, for the kind of window: a phone held upright, a tablet
+  // held upright, a phone on its side; larger windows get their sizes from the scale alone.
+  function floorsFor(vw, vh) {
+    if (vh > vw) {
+      return vw < 600 ? { text: 18, label: 24, button: 48 } : { text: 22, label: 32, button: 56 };
+    }
+    return { text: 14, label: 18, button: 40 };
+  }
 
   function relayout() {
-    var r = frame.getBoundingClientRect();
-    scale = r.width > 0 ? r.width / GAME_WIDTH : 1;
-    layer.style.setProperty("--s", String(scale));
+    var vw = window.innerWidth;
+    var vh = window.innerHeight;
+    view.w = canvas.width > 0 ? canvas.width : 1440;
+    view.h = canvas.height > 0 ? canvas.height : 900;
+    view.s = Math.min(vw / view.w, vh / view.h);
+    view.upright = view.h > view.w;
+    var floors = floorsFor(vw, vh);
+    view.textMin = floors.text;
+    view.labelMin = floors.label;
+    // The reader's own text size: the browser's default font size against the usual 16 px.
+    var base = parseFloat(getComputedStyle(root).fontSize);
+    view.zoom = Math.min(3, Math.max(1, finite(base) ? base / 16 : 1));
+    var st = root.style;
+    st.setProperty("--s", String(view.s));
+    st.setProperty("--w", view.w + "px");
+    st.setProperty("--h", view.h + "px");
+    st.setProperty("--text-min", floors.text + "px");
+    st.setProperty("--label-min", floors.label + "px");
+    st.setProperty("--button-min", floors.button + "px");
+    st.setProperty("--zoom", String(view.zoom));
+    layer.classList.toggle("upright", view.upright);
     updateMetrics(null);
+    fitted = {};
     if (payload) {
-      renderBlocks(payload.contentBlocks);
+      renderBoardTexts(payload);
     }
   }
+
+  // ---- Fitting texts into the game's rectangles --------------------------------------------
+
+  // The box the text of `node` takes, and the box it may take (its padding box shrunk by its
+  // padding).
+  function inkBox(node) {
+    var range = document.createRange();
+    range.selectNodeContents(node);
+    return range.getBoundingClientRect();
+  }
+
+  function roomOf(node) {
+    var r = node.getBoundingClientRect();
+    var cs = getComputedStyle(node);
+    return {
+      left: r.left + parseFloat(cs.paddingLeft) - 0.5,
+      right: r.right - parseFloat(cs.paddingRight) + 0.5,
+      top: r.top + parseFloat(cs.paddingTop) - 0.5,
+      bottom: r.bottom - parseFloat(cs.paddingBottom) + 0.5
+    };
+  }
+
+  function inside(a, b) {
+    return a.width === 0 || (a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom);
+  }
+
+  // Sets the largest font size from `start` down to `min` at which `fits()` holds (or `min`).
+  function fitFont(nodes, start, min, fits) {
+    var size = Math.max(min, start);
+    for (;;) {
+      for (var i = 0; i < nodes.length; i++) {
+        nodes[i].style.fontSize = size + "px";
+      }
+      if (size <= min || fits()) {
+        return size;
+      }
+      size = Math.max(min, Math.floor(size * 0.92));
+    }
+  }
+
+  var fitted = {}; // block index -> the text and box it was last fitted for
 
   // ---- The page bridge ---------------------------------------------------------------------
 
@@ -179,26 +259,88 @@
       div.className = "block";
       blocksBox.appendChild(div);
     }
+    var s = view.s;
     for (var i = 0; i < list.length; i++) {
       var b = list[i] && typeof list[i] === "object" ? list[i] : {};
       var node = blocksBox.children[i];
       var st = node.style;
-      var padX = num(b.paddingX, 0) * scale;
-      var padY = num(b.paddingY, 0) * scale;
-      st.left = num(b.x, 0) * scale + "px";
-      st.top = num(b.y, 0) * scale + "px";
-      st.width = Math.max(0, num(b.w, 0)) * scale + "px";
-      st.height = Math.max(0, num(b.h, 0)) * scale + "px";
-      st.padding = padY + "px " + padX + "px";
-      st.fontSize = Math.max(0, num(b.fontSize, 32)) * scale + "px";
+      var text = typeof b.text === "string" ? b.text : String(b.text === undefined ? "" : b.text);
+      var box = [num(b.x, 0), num(b.y, 0), Math.max(0, num(b.w, 0)), Math.max(0, num(b.h, 0))];
+      st.left = box[0] * s + "px";
+      st.top = box[1] * s + "px";
+      st.width = box[2] * s + "px";
+      st.height = box[3] * s + "px";
+      st.padding = num(b.paddingY, 0) * s + "px " + num(b.paddingX, 0) * s + "px";
       st.fontWeight = String(Math.min(1000, Math.max(1, num(b.fontWeight, 400))));
       st.lineHeight = String(num(b.lineHeight, 1.2));
       st.color = cssColor(b.color, "#30323e");
       st.backgroundColor = cssColor(b.bgColor, "transparent");
       var border = cssColor(b.borderColor, "");
-      st.border = border ? Math.max(1, 2 * scale) + "px solid " + border : "0";
-      setText(node, typeof b.text === "string" ? b.text : String(b.text === undefined ? "" : b.text));
+      st.border = border ? Math.max(1, 2 * s) + "px solid " + border : "0";
+      setText(node, text);
+      // A text too long for its rectangle at the game's size gets smaller, never below the
+      // smallest size for labels, rather than spilling over its neighbours.
+      var key = text + "|" + box.join(",") + "|" + num(b.fontSize, 32);
+      if (fitted[i] !== key) {
+        fitted[i] = key;
+        fitFont([node], num(b.fontSize, 32) * s * view.zoom, view.labelMin, function () {
+          return inside(inkBox(node), roomOf(node));
+        });
+      }
     }
+  }
+
+  // The header's three columns fit inside its panel side by side: all shrink together.
+  function fitHud() {
+    var sideStart = Math.max(view.textMin, 30 * view.s) * view.zoom;
+    var centreStart = Math.max(view.textMin, (view.upright ? 30 : 44) * view.s) * view.zoom;
+    var ratio = centreStart / sideStart;
+    var size = Math.max(view.textMin, sideStart);
+    for (;;) {
+      hudLeft.style.fontSize = size + "px";
+      hudRight.style.fontSize = size + "px";
+      hudCenter.style.fontSize = Math.max(view.textMin, size * ratio) + "px";
+      var room = roomOf(hud);
+      var left = inkBox(hudLeft);
+      var centre = inkBox(hudCenter);
+      var right = inkBox(hudRight);
+      var apart = (left.width === 0 || centre.width === 0 || left.right <= centre.left) &&
+        (right.width === 0 || centre.width === 0 || centre.right <= right.left);
+      var fits = apart && inside(left, room) && inside(right, room) && inside(centre, room);
+      if (fits || size <= view.textMin) {
+        return;
+      }
+      size = Math.max(view.textMin, Math.floor(size * 0.92));
+    }
+  }
+
+  function fitToast() {
+    if (toast.hidden) {
+      return;
+    }
+    var room = { width: (view.w - 40) * view.s };
+    fitFont([toast], Math.max(view.textMin, 49 * view.s) * view.zoom, view.textMin, function () {
+      var r = toast.getBoundingClientRect();
+      return r.width <= room.width + 0.5 && r.height <= 260 * view.s + 0.5;
+    });
+  }
+
+  function renderBoardTexts(p) {
+    renderBlocks(p.contentBlocks);
+    if (!hud.hidden) {
+      fitHud();
+    }
+    fitToast();
+  }
+
+  // Each feedback text is read out as it comes, also the same text again after a new press.
+  var announced = "";
+  function announce(text, record) {
+    if (text === "" || record === announced) {
+      return;
+    }
+    announced = record;
+    announcer.textContent = announcer.textContent === text ? text + "\u00a0" : text;
   }
 
   function render(p) {
@@ -206,11 +348,13 @@
     var hudVisible = p.hudVisible === true;
     var modalVisible = p.modalVisible === true;
     var blockPointer = p.blockPointer === true;
+    var wasMenu = payload !== null && payload.menuVisible === true;
+    var wasModal = payload !== null && payload.modalVisible === true;
 
     show(notice, false);
 
     show(menu, menuVisible);
-    if (menuVisible && !(payload && payload.menuVisible === true)) {
+    if (menuVisible && !wasMenu) {
       setText(menuStatus, "");
       focusCanvas(); // I and Space on the menu go to the game
     }
@@ -219,8 +363,6 @@
     setText(hudLeft, lines(p.leftLines).join("\n"));
     setText(hudCenter, str(p.centerLine));
     setText(hudRight, lines(p.rightLines).join("\n"));
-
-    renderBlocks(p.contentBlocks);
 
     var toastText = str(p.toastText);
     show(toast, toastText !== "");
@@ -238,10 +380,21 @@
     show(modalSecondary, secondary !== "");
     setText(modalSecondary, str(p.secondaryLabel));
     modalSecondary.dataset.action = secondary;
+    modal.dataset.kicker = str(p.modalKicker);
 
     // Presses on the menu and dialogs must not reach the canvas, where any press acts.
     layer.classList.toggle("blocking", blockPointer);
     canvas.classList.toggle("blocked", blockPointer);
+
+    renderBoardTexts(p);
+    announce(toastText, toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + lines(p.rightLines).join());
+
+    // A dialog takes the keyboard while it is shown and gives it back to the game after.
+    if (modalVisible && !wasModal) {
+      modalPrimary.focus({ preventScroll: true });
+    } else if (!modalVisible && wasModal && !menuVisible) {
+      focusCanvas();
+    }
   }
 
   // ---- Buttons -----------------------------------------------------------------------------
@@ -255,22 +408,55 @@
   modalSecondary.addEventListener("click", function () {
     send(modalSecondary.dataset.action || "");
   });
+  // Escape leaves the game's own guide from its dialog too, as it does from the canvas.
+  modal.addEventListener("keydown", function (event) {
+    if (event.key === "Escape" && modal.dataset.kicker === "GUIDE") {
+      event.preventDefault();
+      send("menu");
+    }
+  });
 
-  el("download-button").addEventListener("click", function () {
-    var data = null;
+  // ---- The session file: every tab's kept rows (storage.js) -------------------------------
+
+  // The game's own file holds the rows of this visit; it serves when the page has no storage
+  // script.
+  function gameFileText() {
     try {
       if (runtimeReady && window.Module && window.Module.FS) {
-        data = window.Module.FS.readFile(SESSION_FILE);
+        return window.Module.FS.readFile(SESSION_FILE, { encoding: "utf8" });
       }
     } catch (e) {
-      data = null; // no session written yet
+      // no session written yet
     }
-    if (!data || !data.length) {
+    return "";
+  }
+
+  function sessionFileText() {
+    var sessions = window.romikaSessions;
+    if (!sessions || typeof sessions.csv !== "function") {
+      return Promise.resolve(gameFileText());
+    }
+    return sessions.csv().catch(gameFileText);
+  }
+
+  // Shown while the browser cannot keep the rows: a private window, blocked or full storage.
+  function showStorageState() {
+    var sessions = window.romikaSessions;
+    var state = sessions && typeof sessions.state === "function" ? sessions.state() : "unavailable";
+    show(menuStorage, state === "unavailable" || state === "failing");
+  }
+  if (window.romikaSessions && typeof window.romikaSessions.onChange === "function") {
+    window.romikaSessions.onChange(showStorageState);
+  }
+  showStorageState();
+
+  function download(text) {
+    if (!text) {
       setText(menuStatus, "아직 저장된 기록이 없습니다.");
       focusCanvas();
       return;
     }
-    var url = URL.createObjectURL(new Blob([data], { type: "text/csv;charset=utf-8" }));
+    var url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8" }));
     var a = document.createElement("a");
     a.href = url;
     a.download = SESSION_FILE.slice(SESSION_FILE.lastIndexOf("/") + 1);
@@ -280,12 +466,66 @@
     setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
     setText(menuStatus, "기록 파일을 내려받았습니다.");
     focusCanvas();
+  }
+
+  el("download-button").addEventListener("click", function () {
+    sessionFileText().then(download);
   });
+
+  // ---- The page's own guide, for players without a keyboard --------------------------------
+
+  function guideLines() {
+    try {
+      if (runtimeReady && typeof window.Module._romika_guide_text === "function") {
+        return window.Module.UTF8ToString(window.Module._romika_guide_text()).replace(/\n$/, "").split("\n");
+      }
+    } catch (e) {
+      // fall through: the dialog says where the guide is
+    }
+    return ["안내를 불러오지 못했습니다. I 키를 누르면 게임 안의 안내를 볼 수 있습니다."];
+  }
+
+  el("guide-button").addEventListener("click", function () {
+    if (guideText.childElementCount === 0) {
+      guideLines().forEach(function (line) {
+        var p = document.createElement("p");
+        p.textContent = line;
+        guideText.appendChild(p);
+      });
+    }
+    guideText.scrollTop = 0;
+    guideDialog.showModal();
+    guideText.focus({ preventScroll: true });
+  });
+  el("guide-close").addEventListener("click", function () {
+    guideDialog.close();
+  });
+  // Escape closes it (the browser's own cancel); the keyboard goes back to the game.
+  guideDialog.addEventListener("close", focusCanvas);
 
   // Clicking the canvas gives it the keyboard, as the game's keys need.
   canvas.addEventListener("pointerdown", function () { focusCanvas(); });
+  // Tab moves on from the canvas to the page's buttons: the game, which does not use it, must
+  // not keep it (SDL would stop the browser from moving the focus).
+  window.addEventListener("keydown", function (event) {
+    if (event.key === "Tab" && event.target === canvas) {
+      event.stopPropagation();
+    }
+  }, true);
 
   // ---- Leaving the page: the running session is written before the tab goes -----------------
+
+  // The rows not yet in the browser's storage are put aside where a closing page still
+  // writes, also as the tab is only hidden: a phone may end a hidden tab without a word.
+  function putAside() {
+    try {
+      if (window.romikaSessions) {
+        window.romikaSessions.putAside();
+      }
+    } catch (e) {
+      // the rows are in the storage's own write, which may still land
+    }
+  }
 
   function pageHidden() {
     try {
@@ -293,11 +533,17 @@
         window.Module._romika_page_hidden();
       }
     } catch (e) {
-      // the page is going away; nothing else to do
+      // the page is going away; its rows so far are put aside below
     }
+    putAside();
   }
   window.addEventListener("pagehide", pageHidden);
   window.addEventListener("beforeunload", pageHidden);
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "hidden") {
+      putAside();
+    }
+  });
 
   // ---- The emscripten module ---------------------------------------------------------------
 
@@ -315,9 +561,25 @@
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {
       runtimeReady = true;
+      registerOfflineWorker();
     },
     onAbort: fail
   };
+
+  // ---- Offline and installable: the service worker -----------------------------------------
+  // sw.js keeps every file of this build in the browser, so that the game starts without a
+  // network and can be installed as an app (romika.webmanifest). Registered once the game has
+  // loaded, so that its copy of the build does not share a slow link with the first download.
+  // A new build takes over at the next start, never in an open window (see sw.js).
+
+  function registerOfflineWorker() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) {
+      return; // plain http from another host: the game runs, only online
+    }
+    navigator.serviceWorker.register("sw.js").catch(function (e) {
+      console.warn("the game could not be kept for offline use: " + e);
+    });
+  }
 
   relayout();
 })();

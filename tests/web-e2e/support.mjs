@@ -1,12 +1,13 @@
-// What the browser tests and the idle-CPU check of the web build share: a static server for
-// the built site, Debian's Chromium started headless with a fresh profile, and the waits for
-// the game's menu and board.
+// What the browser tests, the idle-CPU check and the slow-link benchmark of the web build
+// share: a static server for the built site, Debian's Chromium started headless with a fresh
+// profile, the waits for the game's menu and board, and the moves of a player on the board.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { chromium } from "playwright-core";
 
 // ---- A static server for the site, on a free port of this machine only -------------------
@@ -18,10 +19,29 @@ const TYPES = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".ttf": "font/ttf",
+  ".woff2": "font/woff2",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
   ".txt": "text/plain; charset=utf-8"
 };
 
-export function serve(root) {
+// Already compressed: a server would send these as they are.
+const STORED = new Set([".woff2", ".png"]);
+
+// Serves the files under `root`. With `gzip`, a response is compressed (gzip -9) when the
+// request accepts it, as a real server would send it; every file is compressed once before
+// the server starts, so that no request waits for it. `requests`, when given, collects the
+// path of every request.
+export function serve(root, { gzip = false, requests = null } = {}) {
+  const packed = new Map();
+  if (gzip) {
+    for (const name of fs.readdirSync(root, { recursive: true })) {
+      const file = path.join(root, name);
+      if (fs.statSync(file).isFile() && !STORED.has(path.extname(file))) {
+        packed.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
+      }
+    }
+  }
   return http.createServer((req, res) => {
     let name;
     try {
@@ -30,6 +50,7 @@ export function serve(root) {
       res.writeHead(400).end();
       return;
     }
+    requests?.push(name);
     if (name === "/") {
       name = "/index.html";
     }
@@ -43,11 +64,21 @@ export function serve(root) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
         "Cache-Control": "no-store"
-      });
-      res.end(data);
+      };
+      let body = data;
+      if (gzip && !STORED.has(path.extname(file))) {
+        headers.Vary = "Accept-Encoding";
+        if (packed.has(file) && /\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+          body = packed.get(file);
+          headers["Content-Encoding"] = "gzip";
+        }
+      }
+      headers["Content-Length"] = body.length;
+      res.writeHead(200, headers);
+      res.end(body);
     });
   });
 }
@@ -103,8 +134,8 @@ export async function withBrowser(options, body) {
         window.__cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`);
       });
     });
-    if (options.initScript) {
-      await context.addInitScript(options.initScript);
+    for (const script of [].concat(options.initScript || [])) {
+      await context.addInitScript(script);
     }
     const page = context.pages()[0] || (await context.newPage());
     page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
@@ -123,6 +154,33 @@ export async function withBrowser(options, body) {
   }
 }
 
+// An init script that keeps every state record the game hands the page, in window.__states.
+export function recordStates() {
+  window.__states = [];
+  let bridge;
+  Object.defineProperty(window, "__veltoGameUi", {
+    configurable: true,
+    get() {
+      return bridge;
+    },
+    set(value) {
+      const setState = value && value.setState;
+      if (typeof setState === "function") {
+        value.setState = (text) => {
+          window.__states.push(text);
+          return setState.call(value, text);
+        };
+      }
+      bridge = value;
+    }
+  });
+}
+
+// The last state record the page was handed (with recordStates).
+export async function lastRecord(page) {
+  return JSON.parse(await page.evaluate(() => window.__states[window.__states.length - 1]));
+}
+
 // ---- The game's screens ------------------------------------------------------------------
 
 export function waitForMenu(page) {
@@ -132,4 +190,133 @@ export function waitForMenu(page) {
 export async function startGame(page) {
   await page.click("#start-button");
   await page.waitForFunction(() => !document.getElementById("hud").hidden, null, { timeout: 10000 });
+}
+
+// ---- The board, read and played as a person would ---------------------------------------
+
+// The board at 1440 x 900: cell rectangles (x, y, w, h) in keypad order.
+export const KEYPAD = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"];
+
+// The session file in the game's file system.
+export const CSV = "/romika/session_logs/orvel_73_romika_sessions.csv";
+
+// What the page shows, read from its DOM.
+export function view(page) {
+  return page.evaluate(() => {
+    const $ = (id) => document.getElementById(id);
+    const rect = (n) => {
+      const r = n.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    };
+    return {
+      menu: !$("menu").hidden,
+      hud: !$("hud").hidden,
+      modal: !$("modal").hidden,
+      left: $("hud-left").textContent,
+      center: $("hud-center").textContent,
+      right: $("hud-right").textContent,
+      toast: $("toast").hidden ? "" : $("toast").textContent,
+      blocks: [...document.querySelectorAll("#blocks .block")].map((b) => ({ text: b.textContent, rect: rect(b) })),
+      kicker: $("modal-kicker").textContent,
+      title: $("modal-title").textContent,
+      body: $("modal-body").textContent,
+      lines: $("modal-lines").textContent,
+      primary: $("modal-primary").textContent,
+      secondary: $("modal-secondary").hidden ? null : $("modal-secondary").textContent,
+      canvas: rect($("canvas")),
+      blocking: $("layer").classList.contains("blocking")
+    };
+  });
+}
+
+// The number to dial, read from the prompt block before the first press.
+export async function numberToDial(page) {
+  const v = await view(page);
+  const lines = v.blocks[0].text.split("\n");
+  assert.equal(lines[0], "이 번호로 걸어 주세요");
+  const digits = lines[1].replace(/ - /g, "");
+  assert.match(digits, /^[0-9]+$/);
+  return digits.split("");
+}
+
+// Where the page shows the text of keypad cell `label`: over the cell, on the canvas as it is
+// displayed (the blocks' placement itself is checked against the game's records in
+// web.test.mjs).
+export async function cellCentre(page, label) {
+  const index = KEYPAD.indexOf(label) + 1; // after the prompt's block
+  const r = await page.locator(`#blocks .block:nth-child(${index + 1})`).boundingBox();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+}
+
+// A click at the centre of a keypad cell.
+export async function clickCell(page, label) {
+  const c = await cellCentre(page, label);
+  await page.mouse.click(c.x, c.y);
+}
+
+export function waitForText(page, id, text) {
+  return page.waitForFunction(
+    ([i, t]) => {
+      const n = document.getElementById(i);
+      return !n.hidden && n.textContent === t;
+    },
+    [id, text],
+    { timeout: 10000 }
+  );
+}
+
+// Dials the current number in full; `found` is the level's count before it. Returns the new count.
+export async function dialNumber(page, found, targets) {
+  const digits = await numberToDial(page);
+  for (const d of digits) {
+    await clickCell(page, d);
+    found += 1;
+    await waitForText(page, "hud-right", `${found} / ${targets}`);
+  }
+  return found;
+}
+
+// Plays the three numbers of the current level until its dialog shows.
+export async function playLevel(page, targets) {
+  let found = 0;
+  for (let trial = 1; trial <= 3; trial++) {
+    await page.waitForFunction(
+      (t) => document.getElementById("hud-left").textContent.endsWith(`문항 ${t} / 3`) &&
+        document.querySelector("#blocks .block")?.textContent.startsWith("이 번호로"),
+      trial,
+      { timeout: 10000 }
+    );
+    found = await dialNumber(page, found, targets);
+  }
+  await page.waitForFunction(() => !document.getElementById("modal").hidden, null, { timeout: 10000 });
+}
+
+// The rows of the session file as the page's download would hand it out.
+export async function sessionRows(page) {
+  return parseCsv(await sessionText(page));
+}
+
+export async function sessionText(page) {
+  return page.evaluate(() => window.romikaSessions.csv());
+}
+
+// The rows of the game's own file in this tab (this visit's only).
+export async function gameFileRows(page) {
+  const text = await page.evaluate((file) => {
+    try {
+      return new TextDecoder().decode(window.Module.FS.readFile(file));
+    } catch {
+      return "";
+    }
+  }, CSV);
+  return parseCsv(text);
+}
+
+export function parseCsv(text) {
+  const lines = text.split("\r\n").filter((l) => l !== "");
+  if (lines.length === 0) {
+    return [];
+  }
+  const header = lines[0].split(",");
+  return lines.slice(1).map((l) => Object.fromEntries(l.split(",").map((v, i) => [header[i], v])));
 }

@@ -10,20 +10,15 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { serve, startGame, waitForMenu, withBrowser } from "./support.mjs";
+import {
+  KEYPAD, cellCentre, clickCell, lastRecord, numberToDial, parseCsv, playLevel, recordStates, serve,
+  sessionRows, startGame, view, waitForMenu, waitForText, withBrowser
+} from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
 const SITE = path.resolve(process.env.ROMIKA_WEB_SITE || path.join(REPO, "build/web"));
 const ARTIFACTS = path.resolve(process.env.ROMIKA_WEB_ARTIFACTS || path.join(REPO, "build/web-artifacts"));
-const CSV = "/romika/session_logs/orvel_73_romika_sessions.csv";
-
-// The board at 1440 x 900: cell rectangles (x, y, w, h) in keypad order, and the prompt's.
-const KEYPAD = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"];
-const COLUMNS = [140, 531, 922];
-const ROWS = [274, 418, 562, 706];
-const CELLS = KEYPAD.map((_, i) => [COLUMNS[i % 3], ROWS[Math.floor(i / 3)], 377, 130]);
-const PROMPT = [140, 126, 1160, 132];
 
 const TEXT = {
   correct: "맞았습니다.",
@@ -38,7 +33,7 @@ let server;
 let baseUrl;
 
 before(async () => {
-  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm", "romika_web.data"]) {
+  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm"]) {
     assert.ok(fs.existsSync(path.join(SITE, f)), `${f} missing in ${SITE}: build the site first`);
   }
   fs.mkdirSync(ARTIFACTS, { recursive: true });
@@ -56,110 +51,6 @@ async function openGame(page) {
 
 async function shot(page, name) {
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
-}
-
-// What the page shows, read from its DOM.
-function view(page) {
-  return page.evaluate(() => {
-    const $ = (id) => document.getElementById(id);
-    const rect = (n) => {
-      const r = n.getBoundingClientRect();
-      return { left: r.left, top: r.top, width: r.width, height: r.height };
-    };
-    return {
-      menu: !$("menu").hidden,
-      hud: !$("hud").hidden,
-      modal: !$("modal").hidden,
-      left: $("hud-left").textContent,
-      center: $("hud-center").textContent,
-      right: $("hud-right").textContent,
-      toast: $("toast").hidden ? "" : $("toast").textContent,
-      blocks: [...document.querySelectorAll("#blocks .block")].map((b) => ({ text: b.textContent, rect: rect(b) })),
-      kicker: $("modal-kicker").textContent,
-      title: $("modal-title").textContent,
-      body: $("modal-body").textContent,
-      lines: $("modal-lines").textContent,
-      primary: $("modal-primary").textContent,
-      secondary: $("modal-secondary").hidden ? null : $("modal-secondary").textContent,
-      canvas: rect($("canvas")),
-      blocking: $("layer").classList.contains("blocking")
-    };
-  });
-}
-
-// The number to dial, read from the prompt block before the first press.
-async function numberToDial(page) {
-  const v = await view(page);
-  const lines = v.blocks[0].text.split("\n");
-  assert.equal(lines[0], "이 번호로 걸어 주세요");
-  const digits = lines[1].replace(/ - /g, "");
-  assert.match(digits, /^[0-9]+$/);
-  return digits.split("");
-}
-
-// A click at the centre of a keypad cell, on the canvas as it is displayed.
-async function clickCell(page, label) {
-  const [x, y, w, h] = CELLS[KEYPAD.indexOf(label)];
-  const box = await page.locator("#canvas").boundingBox();
-  const s = box.width / 1440;
-  await page.mouse.click(box.x + (x + w / 2) * s, box.y + (y + h / 2) * s);
-}
-
-function waitForText(page, id, text) {
-  return page.waitForFunction(
-    ([i, t]) => {
-      const n = document.getElementById(i);
-      return !n.hidden && n.textContent === t;
-    },
-    [id, text],
-    { timeout: 10000 }
-  );
-}
-
-// Dials the current number in full; `found` is the level's count before it. Returns the new count.
-async function dialNumber(page, found, targets) {
-  const digits = await numberToDial(page);
-  for (const d of digits) {
-    await clickCell(page, d);
-    found += 1;
-    await waitForText(page, "hud-right", `${found} / ${targets}`);
-  }
-  return found;
-}
-
-// Plays the three numbers of the current level until its dialog shows.
-async function playLevel(page, targets) {
-  let found = 0;
-  for (let trial = 1; trial <= 3; trial++) {
-    await page.waitForFunction(
-      (t) => document.getElementById("hud-left").textContent.endsWith(`문항 ${t} / 3`) &&
-        document.querySelector("#blocks .block")?.textContent.startsWith("이 번호로"),
-      trial,
-      { timeout: 10000 }
-    );
-    found = await dialNumber(page, found, targets);
-  }
-  await page.waitForFunction(() => !document.getElementById("modal").hidden, null, { timeout: 10000 });
-}
-
-async function sessionRows(page) {
-  const text = await page.evaluate((file) => {
-    try {
-      return new TextDecoder().decode(window.Module.FS.readFile(file));
-    } catch {
-      return "";
-    }
-  }, CSV);
-  return parseCsv(text);
-}
-
-function parseCsv(text) {
-  const lines = text.split("\r\n").filter((l) => l !== "");
-  if (lines.length === 0) {
-    return [];
-  }
-  const header = lines[0].split(",");
-  return lines.slice(1).map((l) => Object.fromEntries(l.split(",").map((v, i) => [header[i], v])));
 }
 
 // ---- The tests ---------------------------------------------------------------------------
@@ -180,7 +71,7 @@ describe("web build", { timeout: 180000 }, () => {
       let v = await view(page);
       assert.equal(v.hud, false);
       assert.equal(v.blocking, true, "presses on the menu are kept off the canvas");
-      // The page draws its texts with the packaged font, NotoSansKR-VF.ttf through @font-face.
+      // The page draws its texts with its own font (the build cuts it to the shown characters).
       const faces = await page.evaluate(() =>
         document.fonts.load('48px "Romika Hangul"', "로미카").then((list) => list.length));
       assert.ok(faces >= 1, "the packaged font loads");
@@ -240,9 +131,8 @@ describe("web build", { timeout: 180000 }, () => {
       await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 3000 });
 
       // A press between two cells does nothing.
-      const box = await page.locator("#canvas").boundingBox();
-      const s = box.width / 1440;
-      await page.mouse.click(box.x + 524 * s, box.y + 339 * s);
+      const one = (await page.locator("#blocks .block:nth-child(2)").boundingBox());
+      await page.mouse.click(one.x + one.width + 3, one.y + one.height / 2);
       await page.waitForTimeout(200);
       assert.equal((await view(page)).toast, "");
 
@@ -355,31 +245,46 @@ describe("web build", { timeout: 180000 }, () => {
   });
 
   test("at every window size the board's texts sit on their cells of the scaled canvas", async () => {
-    await withBrowser({}, async (page) => {
+    await withBrowser({ initScript: recordStates }, async (page) => {
       await openGame(page);
       await startGame(page);
       for (const [width, height] of [[1440, 900], [800, 1000], [1920, 1080], [1000, 500]]) {
         await page.setViewportSize({ width, height });
-        // The canvas takes its new size at the next layout, the page moves the texts when the
-        // window's resize event comes: both are waited for.
+        const upright = height > width;
+        // The game turns its screen with the window; the page then places the texts anew.
         await page.waitForFunction(
-          ([w, x]) => {
-            const canvas = document.getElementById("canvas").getBoundingClientRect();
+          (up) => {
+            const c = document.getElementById("canvas");
             const block = document.querySelector("#blocks .block");
-            return Math.abs(canvas.width - w) < 1 && block !== null &&
-              Math.abs(block.getBoundingClientRect().left - (canvas.left + x * canvas.width / 1440)) < 1;
+            if ((c.height > c.width) !== up || block === null) {
+              return false;
+            }
+            const record = JSON.parse(window.__states[window.__states.length - 1]);
+            const prompt = record.contentBlocks[0];
+            const r = c.getBoundingClientRect();
+            const b = block.getBoundingClientRect();
+            const s = r.width / c.width;
+            return prompt !== undefined && Math.abs(b.left - (r.left + prompt.x * s)) < 1 &&
+              Math.abs(b.width - prompt.w * s) < 1;
           },
-          [Math.min(width, height * 1.6), PROMPT[0]]
+          upright
         );
+        const record = await lastRecord(page);
+        const logical = await page.evaluate(() => [document.getElementById("canvas").width,
+          document.getElementById("canvas").height]);
+        if (!upright) {
+          assert.deepEqual(logical, [1440, 900], "a wide window keeps 1440 x 900");
+        }
         const v = await view(page);
-        const s = v.canvas.width / 1440;
-        assert.ok(Math.abs(v.canvas.height - 900 * s) < 1, "the canvas keeps 1440:900");
+        const s = v.canvas.width / logical[0];
+        assert.ok(Math.abs(v.canvas.height - logical[1] * s) < 1, "the canvas keeps the game's shape");
+        assert.ok(Math.abs(s - Math.min(width / logical[0], height / logical[1])) < 0.002, "as large as fits");
         assert.ok(v.canvas.left >= -0.5 && v.canvas.left + v.canvas.width <= width + 0.5, "the canvas fits the window");
         assert.ok(v.canvas.top >= -0.5 && v.canvas.top + v.canvas.height <= height + 0.5);
-        const expected = [PROMPT, ...CELLS];
         assert.equal(v.blocks.length, 13);
+        assert.equal(record.contentBlocks.length, 13);
         v.blocks.forEach((b, i) => {
-          const [x, y, w, h] = expected[i];
+          const { x, y, w, h } = record.contentBlocks[i];
           const want = { left: v.canvas.left + x * s, top: v.canvas.top + y * s, width: w * s, height: h * s };
           for (const k of Object.keys(want)) {
             assert.ok(Math.abs(b.rect[k] - want[k]) < 1, `block ${i} ${k} at ${width}x${height}: ${b.rect[k]} vs ${want[k]}`);
@@ -395,16 +300,17 @@ describe("web build", { timeout: 180000 }, () => {
           })
         );
         centres.forEach(([cx, cy], i) => {
-          const [x, y, w, h] = CELLS[i];
+          const { x, y, w, h } = record.contentBlocks[i + 1];
           assert.ok(Math.abs(cx - (v.canvas.left + (x + w / 2) * s)) < 2, `label ${KEYPAD[i]} centred across`);
           assert.ok(Math.abs(cy - (v.canvas.top + (y + h / 2) * s)) < 4 * s + 2, `label ${KEYPAD[i]} centred down`);
         });
         await shot(page, `10-board-${width}x${height}`);
       }
 
-      // On the small portrait window a click at a scaled cell centre still dials that key.
+      // On the upright window a click at a cell still dials that key.
       await page.setViewportSize({ width: 800, height: 1000 });
-      await page.waitForFunction(() => Math.abs(document.getElementById("canvas").getBoundingClientRect().width - 800) < 1);
+      await page.waitForFunction(() => document.getElementById("canvas").height > document.getElementById("canvas").width);
+      await page.waitForTimeout(100);
       const digits = await numberToDial(page);
       await clickCell(page, digits[0]);
       await waitForText(page, "toast", TEXT.correct);
@@ -418,10 +324,8 @@ describe("web build", { timeout: 180000 }, () => {
       await page.tap("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
       const digits = await numberToDial(page);
-      const [x, y, w, h] = CELLS[KEYPAD.indexOf(digits[0])];
-      const box = await page.locator("#canvas").boundingBox();
-      const s = box.width / 1440;
-      await page.touchscreen.tap(box.x + (x + w / 2) * s, box.y + (y + h / 2) * s);
+      const c = await cellCentre(page, digits[0]);
+      await page.touchscreen.tap(c.x, c.y);
       await waitForText(page, "toast", TEXT.correct);
       await page.waitForTimeout(300);
       const v = await view(page);

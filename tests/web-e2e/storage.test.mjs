@@ -1,0 +1,249 @@
+// The finished sessions in the browser's storage: several tabs of one browser finishing
+// sessions in turn, reloads and closed tabs between them, storage that is missing or full,
+// and the rows an earlier build kept.
+//
+//   node --test storage.test.mjs      (scripts/test-web.sh builds the site first)
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import {
+  CSV, KEYPAD, clickCell, numberToDial, parseCsv, serve, sessionText, startGame, waitForMenu, waitForText,
+  withBrowser
+} from "./support.mjs";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const REPO = path.resolve(HERE, "../..");
+const SITE = path.resolve(process.env.ROMIKA_WEB_SITE || path.join(REPO, "build/web"));
+const ARTIFACTS = path.resolve(process.env.ROMIKA_WEB_ARTIFACTS || path.join(REPO, "build/web-artifacts"));
+
+const HEADER = "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions," +
+  "wrong_actions,hints_used,restarts,score";
+const WRONG = "차례가 다릅니다. 다시 떠올려 보세요.";
+const RIGHT = "맞았습니다.";
+const NOTICE = "이 브라우저에는 기록을 보관할 수 없어, 이번에 마친 기록만 내려받을 수 있습니다.";
+
+let server;
+let baseUrl;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(SITE, "storage.js")), `storage.js missing in ${SITE}: build the site first`);
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  server = serve(SITE);
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  baseUrl = `http://127.0.0.1:${server.address().port}/`;
+});
+
+after(() => new Promise((resolve) => server.close(resolve)));
+
+// A closing tab does not wait for IndexedDB's asynchronous writes; here none lands once it
+// starts to go, so the row of a session it ends reaches the storage only through the copy put
+// aside. (Init scripts run first: these handlers come before the page's own.)
+function writesStopWhenThePageGoes() {
+  const stop = () => {
+    IDBObjectStore.prototype.put = () => {
+      throw new Error("the tab is gone");
+    };
+  };
+  window.addEventListener("beforeunload", stop);
+  window.addEventListener("pagehide", stop);
+}
+
+async function open(page) {
+  await page.goto(baseUrl);
+  await waitForMenu(page);
+}
+
+// Starts a session and dials `correct` digits of the number, a wrong one before each of the
+// first `wrong` of them: its row tells the session apart. Leaves it running.
+async function dial(page, correct, wrong) {
+  await startGame(page);
+  const digits = await numberToDial(page);
+  for (let i = 0; i < correct; i++) {
+    if (i < wrong) {
+      await clickCell(page, KEYPAD.find((k) => /[0-9]/.test(k) && k !== digits[i]));
+      await waitForText(page, "toast", WRONG);
+    }
+    await clickCell(page, digits[i]);
+    await waitForText(page, "toast", RIGHT);
+    await waitForText(page, "hud-right", `${i + 1} / 12`);
+  }
+}
+
+// A session from the menu to its end with Escape.
+async function play(page, correct, wrong) {
+  await dial(page, correct, wrong);
+  await page.keyboard.press("Escape");
+  await waitForMenu(page);
+}
+
+// A tab closed by its user: the page's unload handlers run as the browser's would.
+async function closeTab(page) {
+  await Promise.all([page.waitForEvent("close"), page.close({ runBeforeUnload: true })]);
+}
+
+function counts(rows) {
+  return rows.map((r) => `${r.status} ${r.correct_actions}/${r.wrong_actions}`);
+}
+
+// The file the menu's download button hands out: lines ended by CR LF, none of them empty.
+async function downloaded(page) {
+  const [file] = await Promise.all([page.waitForEvent("download"), page.click("#download-button")]);
+  const text = fs.readFileSync(await file.path(), "utf8");
+  assert.match(text, /^([^\r\n]+\r\n)+$/);
+  return text;
+}
+
+// The tabs' steps: "A 2 1" plays a session of 2 right and 1 wrong digits in tab A, "A reload"
+// reloads it on the menu, "A reload 2 1" and "A close 2 1" reload or close it in the middle of
+// such a session, "C open" opens a tab.
+const SCENARIOS = [
+  {
+    name: "two tabs",
+    steps: ["A open", "B open", "A 1 0", "B 2 0", "A 3 0", "B reload", "B reload 1 1", "A close 2 1",
+      "B 3 1", "C open"],
+    rows: ["stopped 1/0", "stopped 2/0", "stopped 3/0", "stopped 1/1", "stopped 2/1", "stopped 3/1"]
+  },
+  {
+    name: "three tabs",
+    steps: ["A open", "B open", "C open", "A 1 0", "B 2 0", "C 3 0", "B 1 1", "A reload 2 1",
+      "C close 3 1", "B 2 2", "A 3 2", "B close 1 0", "D open"],
+    rows: ["stopped 1/0", "stopped 2/0", "stopped 3/0", "stopped 1/1", "stopped 2/1", "stopped 3/1",
+      "stopped 2/2", "stopped 3/2", "stopped 1/0"]
+  }
+];
+
+describe("sessions kept in the browser", { timeout: 300000 }, () => {
+  for (const scenario of SCENARIOS) {
+    test(`${scenario.name} finishing sessions in turn, with a reload and a closed tab: each row once, in order`, async () => {
+      await withBrowser({ initScript: writesStopWhenThePageGoes }, async (first, context) => {
+        const tabs = {};
+        let last = null;
+        for (const step of scenario.steps) {
+          const [tab, what, ...args] = step.split(" ");
+          if (what === "open") {
+            tabs[tab] = first && !last ? first : await context.newPage();
+            await open(tabs[tab]);
+          } else if (what === "reload") {
+            if (args.length > 0) {
+              await dial(tabs[tab], Number(args[0]), Number(args[1]));
+            }
+            await tabs[tab].reload();
+            await waitForMenu(tabs[tab]);
+          } else if (what === "close") {
+            await dial(tabs[tab], Number(args[0]), Number(args[1]));
+            await closeTab(tabs[tab]);
+            delete tabs[tab];
+          } else {
+            await play(tabs[tab], Number(what), Number(args[0]));
+          }
+          last = tab;
+        }
+        // Every tab still open hands out the same file, with every row once, in end order.
+        for (const [name, page] of Object.entries(tabs)) {
+          const text = await downloaded(page);
+          assert.ok(text.startsWith(HEADER + "\r\n"), `tab ${name}: the header first`);
+          assert.equal(text.split(HEADER).length, 2, `tab ${name}: the header once`);
+          assert.deepEqual(counts(parseCsv(text)), scenario.rows, `tab ${name}`);
+        }
+        // And the closed tabs' copies are in the database itself by now.
+        const page = Object.values(tabs)[0];
+        await page.evaluate(() => window.localStorage.clear());
+        await page.reload();
+        await waitForMenu(page);
+        assert.deepEqual(counts(parseCsv(await sessionText(page))), scenario.rows);
+      });
+    });
+  }
+
+  // Storage made unusable before the game starts, in three ways.
+  const BROKEN = [
+    {
+      name: "IndexedDB missing (a private window)",
+      shot: "storage-missing",
+      script: () => Object.defineProperty(window, "indexedDB", { value: undefined })
+    },
+    {
+      name: "IndexedDB blocked",
+      shot: "storage-blocked",
+      script: () => {
+        IDBFactory.prototype.open = () => {
+          throw new DOMException("blocked", "SecurityError");
+        };
+      }
+    },
+    {
+      name: "IndexedDB full",
+      shot: "storage-full",
+      script: () => {
+        IDBObjectStore.prototype.put = () => {
+          throw new DOMException("full", "QuotaExceededError");
+        };
+      }
+    }
+  ];
+
+  for (const broken of BROKEN) {
+    test(`${broken.name}: the game plays, the menu says so, the download has this visit's rows`, async () => {
+      await withBrowser({ initScript: broken.script }, async (page) => {
+        await open(page);
+        await page.waitForFunction(() => window.romikaSessions.state() !== "loading");
+        assert.equal(await page.isVisible("#menu-storage"), true);
+        assert.equal(await page.textContent("#menu-storage"), NOTICE);
+        await play(page, 2, 1);
+        await play(page, 1, 0);
+        assert.equal(await page.isVisible("#menu-storage"), true);
+        await page.screenshot({ path: path.join(ARTIFACTS, `${broken.shot}.png`) });
+
+        const text = await downloaded(page);
+        assert.deepEqual(counts(parseCsv(text)), ["stopped 2/1", "stopped 1/0"]);
+        // The download is the game's own file of this visit, byte for byte.
+        const own = await page.evaluate((file) => window.Module.FS.readFile(file, { encoding: "utf8" }), CSV);
+        assert.equal(text, own);
+        assert.equal(await page.textContent("#menu-status"), "기록 파일을 내려받았습니다.");
+      });
+    });
+  }
+
+  test("the rows an earlier build kept are carried over at the first start, once", async () => {
+    const file = "/romika/session_logs/orvel_73_romika_sessions.csv";
+    const row = (status, correct) =>
+      `orvel_73_romika,${status},2026-11-02T10:00:00,2026-11-02T10:01:00,60,ko,0,${correct},0,0,0,0`;
+    const inFile = [row("stopped", 4), row("completed", 180), row("stopped", 4)];
+    // The copy put aside as that build's last tab closed: the file's rows and one more.
+    const inCopy = [...inFile, row("stopped", 7)];
+    await withBrowser({}, async (page, context) => {
+      // What the earlier build left, written from another page of the site before the game
+      // ever ran: its file system's database and the copy in localStorage. (That page's
+      // browser asks for an icon, which the site does not have.)
+      await context.route("**/favicon.ico", (route) => route.fulfill({ status: 204 }));
+      await page.goto(baseUrl + "OFL.txt");
+      await page.evaluate(([name, header, rows, copy]) => new Promise((resolve, reject) => {
+        const req = indexedDB.open("/romika", 21);
+        req.onupgradeneeded = () => req.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
+        req.onerror = () => reject(req.error);
+        req.onsuccess = () => {
+          const contents = new TextEncoder().encode([header, ...rows].join("\r\n") + "\r\n");
+          const tx = req.result.transaction("FILE_DATA", "readwrite");
+          tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 33206, contents }, name);
+          tx.oncomplete = () => {
+            localStorage.setItem("romika-saved:" + name, [header, ...copy].join("\r\n") + "\r\n");
+            req.result.close();
+            resolve();
+          };
+        };
+      }), [file, HEADER, inFile, inCopy]);
+
+      await open(page);
+      assert.equal(await page.isVisible("#menu-storage"), false);
+      await play(page, 1, 0);
+      const expected = ["stopped 4/0", "completed 180/0", "stopped 4/0", "stopped 7/0", "stopped 1/0"];
+      assert.deepEqual(counts(parseCsv(await downloaded(page))), expected);
+      // Not again at the next start, even with the earlier build's copy still there.
+      await page.reload();
+      await waitForMenu(page);
+      assert.deepEqual(counts(parseCsv(await downloaded(page))), expected);
+    });
+  });
+});
