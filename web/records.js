@@ -460,7 +460,8 @@
         tableCells(r).forEach(function (c, i) { tr.appendChild(el("td", i >= 2 ? "num" : "", c)); });
         tbody.appendChild(tr);
       });
-      body.appendChild(table);
+      // On a narrow screen the table scrolls sideways rather than squeezing its columns.
+      body.appendChild(el("div", "records-table-box")).appendChild(table);
       body.appendChild(chart(f.chart.map(function (r) {
         return { levels: r.levelsCleared, share: sharePercent(r.right, r.wrong) };
       })));
