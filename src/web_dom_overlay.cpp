@@ -240,7 +240,8 @@ void _handle_action(MultiSelectGame& game, const std::optional<std::string>& act
 }
 
 ScreenSize web_screen_for_viewport(double width, double height) {
-    if (!(width > 0) || !(height > 0) || width >= height) {
+    if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0) ||
+        width >= height) {
         return {1440, 900};
     }
     // The scale the screen is shown at: 0.64 on a phone, up to 0.75 on a tablet. At 0.64 a
@@ -248,8 +249,10 @@ ScreenSize web_screen_for_viewport(double width, double height) {
     // at 0.75 the texts of a tablet keep 22 pixels and more.
     const double scale = std::clamp(width / 1024.0, 0.64, 0.75);
     const int w = std::clamp(static_cast<int>(std::lround(width / scale)), 480, 1440);
-    const int h = static_cast<int>(std::lround(w * height / width));
-    return {w, std::max(h, w + 1)};
+    // At most three times as tall as wide (the tallest phones are 2.6): a sliver of a
+    // window, as a browser may report mid-animation, must not ask for a screen of megapixels.
+    const double h = std::min(w * height / width, 3.0 * w);
+    return {w, std::max(static_cast<int>(std::lround(h)), w + 1)};
 }
 
 void WebDomOverlay::follow_viewport(MultiSelectGame& game) {
@@ -267,7 +270,7 @@ void WebDomOverlay::follow_viewport(MultiSelectGame& game) {
     }
     const double w = *metrics->viewportWidth;
     const double h = *metrics->viewportHeight;
-    if (!(w > 0) || !(h > 0)) {
+    if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) {
         return;
     }
     const bool upright_view = h > w;

@@ -83,7 +83,8 @@ std::optional<std::string> _action_text(const PageValue& value);
 // The game's logical screen for a browser viewport of `width` x `height` CSS pixels. A wide
 // viewport keeps the 1440 x 900 of the desktop; an upright one (taller than wide) gets an
 // upright screen of its shape, wide enough that the board's keys, shown at the scale that
-// fits it into the viewport, stay large for a finger while the texts keep their sizes.
+// fits it into the viewport, stay large for a finger while the texts keep their sizes; at
+// most three times as tall as wide.
 ScreenSize web_screen_for_viewport(double width, double height);
 
 // The page's action word as a command: "start", "next" and "menu"; nothing for other words.

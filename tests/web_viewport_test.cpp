@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace romika {
 namespace {
 
@@ -16,12 +19,19 @@ TEST(WebScreen, wide_viewports_keep_the_desktop_screen_and_upright_ones_get_thei
         ScreenSize screen;
     };
     const Case cases[] = {
-        {1440, 900, {1440, 900}}, {1024, 768, {1440, 900}}, {844, 390, {1440, 900}},
-        {500, 500, {1440, 900}},  // square: not taller than wide
-        {360, 740, {563, 1157}},  // phones: shown at 0.64
-        {390, 844, {609, 1318}},  {768, 1024, {1024, 1365}}, // a tablet: shown at 0.75
-        {200, 900, {480, 2160}},  // very narrow: never below 480 wide
-        {0, 900, {1440, 900}},    // no viewport at all
+        {1440, 900, {1440, 900}},
+        {1024, 768, {1440, 900}},
+        {844, 390, {1440, 900}},
+        {500, 500, {1440, 900}}, // square: not taller than wide
+        {360, 740, {563, 1157}}, // phones: shown at 0.64
+        {390, 844, {609, 1318}},
+        {768, 1024, {1024, 1365}}, // a tablet: shown at 0.75
+        {300, 900, {480, 1440}},   // very narrow: never below 480 wide
+        {200, 900, {480, 1440}},   // and never more than three times as tall as wide
+        {1, 1600, {480, 1440}},    // a sliver
+        {0, 900, {1440, 900}},     // no viewport at all
+        {360, std::numeric_limits<double>::infinity(), {1440, 900}}, // nonsense
+        {std::nan(""), 900, {1440, 900}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(web_screen_for_viewport(c.w, c.h), c.screen) << c.w << "x" << c.h;
@@ -33,12 +43,12 @@ TEST(WebScreen, wide_viewports_keep_the_desktop_screen_and_upright_ones_get_thei
 TEST(WebScreen, upright_keys_and_texts_are_large_enough_at_the_scale_that_fits) {
     struct Case {
         double w, h;
-        int min_cell;   // keypad cell, both sides
+        int min_cell;     // keypad cell, both sides
         double min_label; // the key labels' 49 px
         double min_text;  // the header's smallest text, 30 px on the page
     };
-    for (const Case c : {Case{360, 740, 100, 24, 18}, Case{390, 844, 100, 24, 18},
-                         Case{768, 1024, 180, 32, 22}}) {
+    for (const Case c :
+         {Case{360, 740, 100, 24, 18}, Case{390, 844, 100, 24, 18}, Case{768, 1024, 180, 32, 22}}) {
         const ScreenSize screen = web_screen_for_viewport(c.w, c.h);
         const double scale = std::min(c.w / screen.width, c.h / screen.height);
         Settings settings = Settings::for_screen(1440, 900); // the fonts of the 900-high screen

@@ -48,6 +48,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <malloc.h>
@@ -272,8 +273,12 @@ class RandomPage final : public PageHost {
         m.height = field(1, 1300);
         m.clientX = field(-200, 2400);
         m.clientY = field(-200, 1600);
-        m.viewportWidth = field(0, 2400);
-        m.viewportHeight = field(0, 1600);
+        // A device is turned now and then, not every frame: the viewport stays a while.
+        if (dice_.chance(0.003)) {
+            viewport_ = {field(0, 2400), field(0, 1600)};
+        }
+        m.viewportWidth = viewport_.first;
+        m.viewportHeight = viewport_.second;
         return m;
     }
 
@@ -321,6 +326,8 @@ class RandomPage final : public PageHost {
     }
 
   private:
+    std::pair<std::optional<double>, std::optional<double>> viewport_{1440.0, 900.0};
+
     std::optional<double> field(double low, double high) {
         if (dice_.chance(0.08)) {
             return std::nullopt;
