@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -621,9 +620,6 @@ RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::s
     return compute_records(std::move(rows), now);
 }
 
-LocalSeconds local_now() {
-    return parse_local_stamp(format_local_time(std::chrono::system_clock::now())).value_or(0);
-}
 
 // ---- Texts ----------------------------------------------------------------------------------
 

@@ -131,9 +131,6 @@ RecordsFigures compute_records(SessionRows rows, LocalSeconds now);
 RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::string_view game_key,
                             LocalSeconds now);
 
-// `now` as the session file would write it.
-LocalSeconds local_now();
-
 // ---- Texts ----------------------------------------------------------------------------------
 
 // The screen's three summary lines.
