@@ -620,7 +620,6 @@ RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::s
     return compute_records(std::move(rows), now);
 }
 
-
 // ---- Texts ----------------------------------------------------------------------------------
 
 std::string minutes_seconds_text(std::int64_t seconds) {
