@@ -1,7 +1,9 @@
 // What the desktop game costs per frame at 1440 x 900, measured against one fill of the whole
-// surface, plus a press, the start-up and appending a session row to a long file.
+// surface, plus a press, the start-up, appending a session row to a long file and reading the
+// records screen's figures from one.
 //
 //   romika_bench [benchmark flags]     the benchmarks, then one ratio line per frame benchmark
+//                                      and for the two file-length benchmarks
 //   romika_bench --smoke               every benchmark once, only to show the program still runs
 //   romika_bench --memory-check [--frames N] [--report-only]
 //                                      N frames (10000) of scripted play; resident memory at
@@ -11,6 +13,7 @@
 //                                      and after a change to the drawing code
 //
 // SDL_VIDEODRIVER defaults to "offscreen".
+#include "records.hpp"
 #include "scenes.hpp"
 #include "shapes.hpp"
 #include "shared_session_logger.hpp"
@@ -246,6 +249,43 @@ BENCHMARK(BM_log_append)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
 
+// Opening the records screen: both session files read from their end, parsed and summed up,
+// for a file of `rows` sessions three a day up to now and no per-user file, as usual.
+void BM_records_load(benchmark::State& state) {
+    ScratchDir dir;
+    const fs::path csv = dir.path() / "orvel_73_romika_sessions.csv";
+    const LocalSeconds now = *parse_local_stamp("2026-01-01T12:00:00");
+    {
+        std::string text =
+            csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(), SESSION_COLUMNS.end()));
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            const CivilTime end = civil_time(now - (state.range(0) - i) * 8 * 3600);
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", end.year, end.month,
+                          end.day, end.hour, end.minute, end.second);
+            text +=
+                csv_row({"orvel_73_romika", i % 21 == 20 ? "completed" : "stopped", stamp, stamp,
+                         "754", "ko", std::to_string(i % 21), "120", "17", "0", "0", "120"});
+        }
+        std::ofstream(csv, std::ios::binary) << text;
+    }
+    const fs::path paths[] = {csv, dir.path() / "fallback" / "orvel_73_romika_sessions.csv"};
+    int sessions = 0;
+    for (auto _ : state) {
+        const RecordsFigures figures = load_records(paths, "orvel_73_romika", now);
+        sessions = figures.sessions;
+        benchmark::DoNotOptimize(figures);
+    }
+    state.counters["rows_read"] = sessions;
+    state.counters["file_kb"] = static_cast<double>(fs::file_size(csv)) / 1024.0;
+}
+BENCHMARK(BM_records_load)
+    ->ArgName("rows")
+    ->Arg(10)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
 // ---- The ratio lines ------------------------------------------------------------------------
 
 // Prints as usual and keeps each benchmark's real time per iteration for the summary: the
@@ -308,15 +348,17 @@ constexpr FrameTarget FRAME_TARGETS[] = {
 int print_summary(const RatioReporter& reporter) {
     int over = 0;
     std::printf("\n");
-    const auto small = reporter.seconds("BM_log_append/rows:10");
-    const auto large = reporter.seconds("BM_log_append/rows:100000");
-    if (small && large && *small > 0) {
-        const double ratio = *large / *small;
-        const bool ok = ratio <= 1.5;
-        over += ok ? 0 : 1;
-        std::printf("BM_log_append/rows:100000 %8.3f ms = %.2fx BM_log_append/rows:10 "
-                    "(limit 1.5x) %s\n",
-                    *large * 1e3, ratio, ok ? "ok" : "OVER");
+    // Appending a row and opening the records screen cost the same for any file length.
+    for (const char* name : {"BM_log_append", "BM_records_load"}) {
+        const auto small = reporter.seconds(std::string(name) + "/rows:10");
+        const auto large = reporter.seconds(std::string(name) + "/rows:100000");
+        if (small && large && *small > 0) {
+            const double ratio = *large / *small;
+            const bool ok = ratio <= 1.5;
+            over += ok ? 0 : 1;
+            std::printf("%s/rows:100000 %8.3f ms = %.2fx %s/rows:10 (limit 1.5x) %s\n", name,
+                        *large * 1e3, ratio, name, ok ? "ok" : "OVER");
+        }
     }
     const auto clear = reporter.seconds("BM_clear");
     if (!clear || *clear <= 0) {
@@ -564,7 +606,8 @@ int main(int argc, char** argv) {
             // The frames and the fill they are compared with run as a group of their own:
             // loading fonts and writing files in between would disturb the comparison.
             benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(clear|frame)");
-            benchmark::RunSpecifiedBenchmarks(&reporter, "^BM_(press|startup|log_append)");
+            benchmark::RunSpecifiedBenchmarks(&reporter,
+                                              "^BM_(press|startup|log_append|records_load)");
         } else {
             benchmark::RunSpecifiedBenchmarks(&reporter);
         }

@@ -49,7 +49,8 @@ emmake cmake --build "$CMAKE_DIR" --target romika_web -j "$JOBS" >&2
 say "assembling $SITE"
 rm -rf "$SITE"
 mkdir -p "$SITE"
-for f in index.html storage.js app.js style.css; do
+# records.js and records.css: the records view, for the page's records dialog.
+for f in index.html storage.js app.js style.css records.js records.css; do
   install -m 0644 "$ROOT/web/$f" "$SITE/$f"
 done
 install -m 0644 "$ROOT/RESEARCH_BASIS.md" "$SITE/RESEARCH_BASIS.md"

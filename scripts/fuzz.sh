@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${FUZZ_BUILD:-$root/build/fuzz}
-read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_json fuzz_wrap_text fuzz_csv fuzz_focus fuzz_pointer}"
+read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_json fuzz_wrap_text fuzz_csv fuzz_focus fuzz_pointer fuzz_records}"
 
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
     echo "usage: $0 [seconds]" >&2

@@ -18,6 +18,8 @@ std::string_view state_word(Screen screen) {
         return GAME_STATES::GAME_COMPLETE;
     case Screen::license:
         return GAME_STATES::LICENSE;
+    case Screen::records:
+        return GAME_STATES::RECORDS;
     }
     return GAME_STATES::MENU;
 }

@@ -42,7 +42,7 @@ inline constexpr Color SOFT_BLUE{238, 242, 251};
 
 // The screens of the game. The code works with these; the state words below are what tests,
 // logs and the page see.
-enum class Screen { menu, playing, feedback, level_complete, game_complete, license };
+enum class Screen { menu, playing, feedback, level_complete, game_complete, license, records };
 
 namespace GAME_STATES {
 inline constexpr std::string_view MENU = "menu";
@@ -51,12 +51,13 @@ inline constexpr std::string_view FEEDBACK = "feedback";
 inline constexpr std::string_view LEVEL_COMPLETE = "level_complete";
 inline constexpr std::string_view GAME_COMPLETE = "game_complete";
 inline constexpr std::string_view LICENSE = "license";
+inline constexpr std::string_view RECORDS = "records";
 } // namespace GAME_STATES
 
 // Every screen, in the order of the enum.
-inline constexpr std::array<Screen, 6> ALL_SCREENS = {Screen::menu,          Screen::playing,
-                                                      Screen::feedback,      Screen::level_complete,
-                                                      Screen::game_complete, Screen::license};
+inline constexpr std::array<Screen, 7> ALL_SCREENS = {
+    Screen::menu,          Screen::playing, Screen::feedback, Screen::level_complete,
+    Screen::game_complete, Screen::license, Screen::records};
 
 // The one place where screens and their state words meet.
 std::string_view state_word(Screen screen);

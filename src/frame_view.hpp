@@ -4,6 +4,7 @@
 
 #include "constants.hpp"
 #include "levels.hpp"
+#include "records.hpp"
 #include "types.hpp"
 
 #include <string>
@@ -31,6 +32,9 @@ struct FrameView {
 
     // The guide's scroll position, in "license".
     int scroll_offset = 0;
+
+    // What "records" shows, read when the screen opened; empty elsewhere.
+    RecordsFigures records;
 
     friend bool operator==(const FrameView&, const FrameView&) = default;
 };

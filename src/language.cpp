@@ -60,6 +60,39 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 23> TRANSLAT
 constexpr std::string_view LEVEL_SUMMARY = "이번 단계에서 찾은 낱말 ";
 constexpr std::string_view GAME_TOTAL = "전체 찾은 낱말 ";
 
+constexpr std::string_view RECORDS_HINT = "R: 기록 보기";
+constexpr std::string_view RECORDS_TITLE = "기록";
+constexpr std::string_view RECORDS_EMPTY = "아직 기록이 없습니다. 처음 화면을 눌러 시작하세요.";
+constexpr std::array<std::string_view, 7> RECORDS_COLUMNS = {"날짜·시각", "결과", "단계", "맞음",
+                                                             "틀림",      "비율", "시간"};
+constexpr std::string_view RECORDS_COMPLETED = "완료";
+constexpr std::string_view RECORDS_STOPPED = "중단";
+constexpr std::string_view RECORDS_NO_SHARE = "없음";
+// "최근 7일(오늘 포함): 5번, 모두 1시간 12분"
+constexpr std::string_view RECORDS_WEEK = "최근 7일(오늘 포함): ";
+constexpr std::string_view RECORDS_TIMES = "번";
+constexpr std::string_view RECORDS_WEEK_TOTAL = ", 모두 ";
+// "가장 높이 마친 단계: 12단계"
+constexpr std::string_view RECORDS_BEST = "가장 높이 마친 단계: ";
+constexpr std::string_view RECORDS_LEVEL = "단계";
+constexpr std::string_view RECORDS_BEST_NONE = "아직 없음";
+// "최근 10번 맞게 누른 비율: 87% (맞음 348, 틀림 52)"
+constexpr std::string_view RECORDS_SHARE_LAST = "최근 ";
+constexpr std::string_view RECORDS_SHARE_OF = "번 맞게 누른 비율: ";
+constexpr std::string_view RECORDS_SHARE_NONE = "누른 숫자 없음";
+constexpr std::string_view RECORDS_HOURS = "시간";
+constexpr std::string_view RECORDS_MINUTES = "분";
+constexpr std::string_view RECORDS_SECONDS = "초";
+constexpr std::string_view RECORDS_MONTH = "월";
+constexpr std::string_view RECORDS_DAY = "일";
+// "읽지 못한 줄 2개는 건너뛰었습니다."
+constexpr std::string_view RECORDS_DAMAGED = "읽지 못한 줄 ";
+constexpr std::string_view RECORDS_DAMAGED_END = "개는 건너뛰었습니다.";
+constexpr std::string_view RECORDS_CHART_LEVELS = "마친 단계";
+constexpr std::string_view RECORDS_CHART_SHARE = "맞힌 비율";
+constexpr std::string_view RECORDS_CHART_OLDER = "예전";
+constexpr std::string_view RECORDS_CHART_NEWER = "최근";
+
 std::string_view LanguageManager::get_text(std::string_view key) const {
     const auto it = std::find_if(TRANSLATIONS.begin(), TRANSLATIONS.end(),
                                  [key](const auto& entry) { return entry.first == key; });

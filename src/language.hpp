@@ -18,6 +18,36 @@ extern const std::array<std::pair<std::string_view, std::string_view>, 23> TRANS
 extern const std::string_view LEVEL_SUMMARY;
 extern const std::string_view GAME_TOTAL;
 
+// The records screen (and the menu's line that opens it). The page's web/records.js writes the
+// same words.
+extern const std::string_view RECORDS_HINT;
+extern const std::string_view RECORDS_TITLE;
+extern const std::string_view RECORDS_EMPTY;
+extern const std::array<std::string_view, 7> RECORDS_COLUMNS;
+extern const std::string_view RECORDS_COMPLETED;
+extern const std::string_view RECORDS_STOPPED;
+extern const std::string_view RECORDS_NO_SHARE;
+extern const std::string_view RECORDS_WEEK;
+extern const std::string_view RECORDS_TIMES;
+extern const std::string_view RECORDS_WEEK_TOTAL;
+extern const std::string_view RECORDS_BEST;
+extern const std::string_view RECORDS_LEVEL;
+extern const std::string_view RECORDS_BEST_NONE;
+extern const std::string_view RECORDS_SHARE_LAST;
+extern const std::string_view RECORDS_SHARE_OF;
+extern const std::string_view RECORDS_SHARE_NONE;
+extern const std::string_view RECORDS_HOURS;
+extern const std::string_view RECORDS_MINUTES;
+extern const std::string_view RECORDS_SECONDS;
+extern const std::string_view RECORDS_MONTH;
+extern const std::string_view RECORDS_DAY;
+extern const std::string_view RECORDS_DAMAGED;
+extern const std::string_view RECORDS_DAMAGED_END;
+extern const std::string_view RECORDS_CHART_LEVELS;
+extern const std::string_view RECORDS_CHART_SHARE;
+extern const std::string_view RECORDS_CHART_OLDER;
+extern const std::string_view RECORDS_CHART_NEWER;
+
 // Every text handed out is a view of a constant of this module: it lives as long as the
 // program.
 class LanguageManager {

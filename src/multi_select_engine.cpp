@@ -128,6 +128,8 @@ std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* s
         switch (event.key.keysym.sym) {
         case SDLK_i:
             return command(Command::Kind::open_guide);
+        case SDLK_r:
+            return command(Command::Kind::open_records);
         case SDLK_ESCAPE:
             return command(Command::Kind::back);
         case SDLK_SPACE:
@@ -178,7 +180,8 @@ MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
     : config(std::move(game_config)),
       level_manager(options.seed ? LevelManager(*options.seed) : LevelManager()),
       settings_(options.settings ? *options.settings : get_settings()),
-      web_platform_(options.web_platform.value_or(IS_WEB_PLATFORM)) {
+      web_platform_(options.web_platform.value_or(IS_WEB_PLATFORM)),
+      clock_(options.clock != nullptr ? options.clock : &system_session_clock()) {
     page_ =
         web_platform_ ? (options.page != nullptr ? options.page : &browser_page_host()) : nullptr;
     setup_media_environment();
@@ -363,6 +366,11 @@ void MultiSelectGame::_build_view(FrameView& view) const {
         view.summary_lines.clear();
     }
     view.scroll_offset = state_.screen == Screen::license ? state_.license_scroll_offset : 0;
+    if (state_.screen == Screen::records) {
+        view.records = state_.records;
+    } else if (!(view.records == RecordsFigures{})) {
+        view.records = {};
+    }
 }
 
 void MultiSelectGame::draw() {
@@ -428,10 +436,17 @@ Outcome MultiSelectGame::apply(const Command& c) {
         }
         state_.screen = Screen::license;
         return Outcome::applied;
+    case Command::Kind::open_records:
+        // The web page shows the records in a dialog of its own, from the same file.
+        if (screen_now != Screen::menu || web_platform_) {
+            return Outcome::ignored;
+        }
+        _open_records();
+        return Outcome::applied;
     case Command::Kind::back:
         if (on_board) {
             _finish_session("stopped");
-        } else if (screen_now != Screen::license) {
+        } else if (screen_now != Screen::license && screen_now != Screen::records) {
             return Outcome::ignored;
         }
         _go_menu();
@@ -494,7 +509,7 @@ Outcome MultiSelectGame::apply(const Command& c) {
         return Outcome::applied;
     case Command::Kind::page_menu:
         if (screen_now != Screen::level_complete && screen_now != Screen::game_complete &&
-            screen_now != Screen::license) {
+            screen_now != Screen::license && screen_now != Screen::records) {
             return Outcome::ignored;
         }
         // A level left for the menu ends its session; a completed game's is written already.
@@ -524,6 +539,7 @@ void MultiSelectGame::_pointer_pressed(Point pointer_pos) {
         break;
     case Screen::game_complete:
     case Screen::license:
+    case Screen::records:
         _go_menu();
         break;
     case Screen::feedback:
@@ -603,6 +619,16 @@ void MultiSelectGame::_go_menu() {
     // Only the screen changes: a running countdown, the summary and the guide's scroll
     // position stay as they are.
     state_.screen = Screen::menu;
+}
+
+void MultiSelectGame::_open_records() {
+    // Read once as the screen opens: its frames are drawn from what was read then.
+    const std::filesystem::path paths[] = {
+        session_logger->csv_path(),
+        session_logger->fallback_csv_path().value_or(std::filesystem::path())};
+    const LocalSeconds now = parse_local_stamp(format_local_time(clock_->wall_now())).value_or(0);
+    state_.records = load_records(paths, session_logger->game_key, now);
+    state_.screen = Screen::records;
 }
 
 void MultiSelectGame::_reset_start_fields() {

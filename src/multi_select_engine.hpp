@@ -78,14 +78,15 @@ BoardLayout compute_board_layout(const Settings& settings, int cell_count, int g
 // of these, and `MultiSelectGame::apply` does what each does in each screen.
 struct Command {
     enum class Kind {
-        close,      // the window closed or the system asked the program to end
-        open_guide, // the I key
-        back,       // Escape
-        move_focus, // an arrow key: `arrow`
-        press,      // Space or Return
-        pointer,    // the primary mouse button or a finger, at `point`
-        scroll,     // the mouse wheel, by `amount` (positive away from the user)
-        page_start, // the page's action words "start", "next" and "menu"
+        close,        // the window closed or the system asked the program to end
+        open_guide,   // the I key
+        open_records, // the R key
+        back,         // Escape
+        move_focus,   // an arrow key: `arrow`
+        press,        // Space or Return
+        pointer,      // the primary mouse button or a finger, at `point`
+        scroll,       // the mouse wheel, by `amount` (positive away from the user)
+        page_start,   // the page's action words "start", "next" and "menu"
         page_next,
         page_menu,
     };
@@ -121,6 +122,7 @@ struct GameState {
     bool pending_advance = false; // a number was dialled in full: the countdown's end moves on
     std::vector<std::string> summary_lines; // the level-complete screen's line
     int license_scroll_offset = 0;          // the guide's scroll position, in lines
+    RecordsFigures records;                 // read from the session files as "records" opens
     int total_found = 0;                    // correct presses in the game so far
     bool session_active = false;            // a session has started and not finished
 };
@@ -203,6 +205,7 @@ class MultiSelectGame {
     void _start_new_game();
     void _go_next_level();
     void _go_menu();
+    void _open_records();
     void _reset_start_fields();
     void _prepare_trial();
     void _set_feedback(std::string_view message_key, Color color);
@@ -221,6 +224,7 @@ class MultiSelectGame {
     Settings settings_;
     bool web_platform_ = IS_WEB_PLATFORM;
     PageHost* page_ = nullptr; // null on the desktop
+    SessionClock* clock_;      // what "now" is for the records screen
     SDL_Window* window_ = nullptr;
     WebRenderer* web_renderer_ = nullptr;
     std::unique_ptr<FrameObserver> observer_;

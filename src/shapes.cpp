@@ -409,6 +409,111 @@ void fill_surface(DrawTarget& target, Color color) {
     submit(target, std::move(shape));
 }
 
+namespace {
+
+constexpr int LINE_LIMIT = 16384;
+
+Point clamp_point(Point p) {
+    return {std::clamp(p.x, -LINE_LIMIT, LINE_LIMIT), std::clamp(p.y, -LINE_LIMIT, LINE_LIMIT)};
+}
+
+} // namespace
+
+bool line_covers(Point a, Point b, int width, Point p) {
+    a = clamp_point(a);
+    b = clamp_point(b);
+    // Offsets from a's centre are whole pixels, so the distance test needs no fractions:
+    // 4 d^2 <= w^2, with d^2 = cross^2 / |ab|^2 beside the segment.
+    const std::int64_t px = static_cast<std::int64_t>(p.x) - a.x;
+    const std::int64_t py = static_cast<std::int64_t>(p.y) - a.y;
+    const std::int64_t dx = static_cast<std::int64_t>(b.x) - a.x;
+    const std::int64_t dy = static_cast<std::int64_t>(b.y) - a.y;
+    const std::int64_t w2 = static_cast<std::int64_t>(width) * width;
+    const std::int64_t len2 = dx * dx + dy * dy;
+    const std::int64_t dot = px * dx + py * dy;
+    if (len2 == 0 || dot <= 0) {
+        return 4 * (px * px + py * py) <= w2;
+    }
+    if (dot >= len2) {
+        return 4 * ((px - dx) * (px - dx) + (py - dy) * (py - dy)) <= w2;
+    }
+    const std::int64_t cross = px * dy - py * dx;
+    return 4 * cross * cross <= w2 * len2;
+}
+
+Span line_row_span(Point a, Point b, int width, int y) {
+    a = clamp_point(a);
+    b = clamp_point(b);
+    if (width <= 0) {
+        return {a.x, a.x};
+    }
+    // A pixel of the row that is covered if any is: beside the segment's own height, the
+    // column where it crosses the row; above or below it, the nearer end.
+    int seed = std::abs(y - a.y) <= std::abs(y - b.y) ? a.x : b.x;
+    if (a.y != b.y && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y)) {
+        const double t = static_cast<double>(y - a.y) / (b.y - a.y);
+        seed = static_cast<int>(std::lround(a.x + t * (b.x - a.x)));
+    }
+    const auto covered = [&](int x) { return line_covers(a, b, width, {x, y}); };
+    if (!covered(seed)) {
+        if (covered(seed - 1)) {
+            --seed;
+        } else if (covered(seed + 1)) {
+            ++seed;
+        } else {
+            return {seed, seed};
+        }
+    }
+    // The covered pixels of a row are one run (the shape is convex): its ends by bisection.
+    const int reach = std::abs(b.x - a.x) + width + 2;
+    int lo = seed - reach; // not covered
+    int hi = seed;         // covered
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (covered(mid) ? hi : lo) = mid;
+    }
+    const int left = hi;
+    lo = seed;
+    hi = seed + reach;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (covered(mid) ? lo : hi) = mid;
+    }
+    return {left, lo + 1};
+}
+
+void draw_line(DrawTarget& target, Point a, Point b, Color color, int width) {
+    SDL_Surface* surface = target.surface();
+    if (surface == nullptr || width <= 0) {
+        return;
+    }
+    a = clamp_point(a);
+    b = clamp_point(b);
+    SDL_Rect clip;
+    SDL_GetClipRect(surface, &clip);
+    const int reach = width / 2 + 1;
+    const int top = std::max(std::min(a.y, b.y) - reach, clip.y);
+    const int bottom = std::min(std::max(a.y, b.y) + reach + 1, clip.y + clip.h);
+    // Rows with the same span go out as one rectangle: a steep line is a few of them.
+    Span run{0, 0};
+    int run_top = top;
+    const auto flush = [&](int end) {
+        if (run.right > run.left && end > run_top) {
+            fill_rounded_rect(target, {run.left, run_top, run.right - run.left, end - run_top},
+                              color, 0);
+        }
+    };
+    for (int y = top; y < bottom; ++y) {
+        const Span span = line_row_span(a, b, width, y);
+        if (span.left != run.left || span.right != run.right) {
+            flush(y);
+            run = span;
+            run_top = y;
+        }
+    }
+    flush(bottom);
+}
+
 void blend_white_veil(DrawTarget& target, int width, int height, int alpha) {
     SDL_Surface* surface = target.surface();
     if (surface == nullptr) {

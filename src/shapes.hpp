@@ -127,6 +127,15 @@ void fill_outlined_rounded_rect(DrawTarget& target, const Rect& rect, Color fill
 // Fills the surface's clip rectangle.
 void fill_surface(DrawTarget& target, Color color);
 
+// A thick line from the centre of pixel `a` to the centre of pixel `b` with round ends: every
+// pixel whose centre lies within width / 2 of the segment, drawn as the row spans of
+// `line_row_span`. Endpoints are held within +-16384 pixels, where the arithmetic is exact.
+void draw_line(DrawTarget& target, Point a, Point b, Color color, int width);
+// Whether the line covers the centre of pixel `p`, in exact integer arithmetic.
+bool line_covers(Point a, Point b, int width, Point p);
+// The pixels [left, right) of row `y` that the line covers; left == right when none.
+Span line_row_span(Point a, Point b, int width, int y);
+
 // Blends white at `alpha` over the `width` x `height` area at the origin (clipped to the
 // surface only): each channel becomes round(alpha + (1 - alpha / 255) * value), alpha 0..255.
 void blend_white_veil(DrawTarget& target, int width, int height, int alpha);

@@ -5,6 +5,7 @@
 #include "text_utils.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace romika {
 
@@ -25,6 +26,14 @@ constexpr int HEADER_FIRST_TOP = 30;
 // they would overlap.
 constexpr int HEADER_MIN_PITCH = 30;
 constexpr int GUIDE_MIN_PITCH = 24;
+
+// The records screen: its margins, the gaps between the table's columns and before the chart,
+// and the narrowest chart worth drawing.
+constexpr int RECORDS_MARGIN = 30;
+constexpr int RECORDS_COLUMN_GAP = 16;
+constexpr int RECORDS_CHART_GAP = 32;
+constexpr int RECORDS_MIN_CHART_WIDTH = 240;
+constexpr int RECORDS_CHART_PAD = 10;
 
 } // namespace
 
@@ -83,6 +92,9 @@ void UIRenderer::draw_frame(DrawTarget& target, const FrameView& view) {
     case Screen::license:
         draw_license(target, view.scroll_offset);
         break;
+    case Screen::records:
+        draw_records(target, view.records);
+        break;
     }
 }
 
@@ -99,6 +111,12 @@ void UIRenderer::draw_menu(DrawTarget& target) {
                   {w / 2, h - 120});
     text_centered(target, font_small, lang->get_text("press_i"), COLORS::DARK_GRAY,
                   {w / 2, h - 85});
+    text_centered(target, font_small, RECORDS_HINT, COLORS::DARK_GRAY,
+                  {w / 2, h - 85 + menu_hint_pitch()});
+}
+
+int UIRenderer::menu_hint_pitch() const {
+    return font_small.line_spacing();
 }
 
 int UIRenderer::header_pitch() const {
@@ -120,8 +138,8 @@ void UIRenderer::draw_top_bar(DrawTarget& target, std::span<const std::string> l
                               std::string_view center_line,
                               std::span<const std::string> right_lines) {
     const int w = settings.SCREEN_WIDTH;
-    draw_panel(target, {20, HEADER_TOP, w - 40, HEADER_HEIGHT}, COLORS::WHITE,
-               COLORS::PANEL_BORDER, 18, HEADER_BORDER);
+    draw_panel(target, {20, HEADER_TOP, w - 40, HEADER_HEIGHT}, COLORS::WHITE, COLORS::PANEL_BORDER,
+               18, HEADER_BORDER);
 
     const int pitch = header_pitch();
     int y = header_column_top(static_cast<int>(left_lines.size()));
@@ -204,6 +222,225 @@ void UIRenderer::draw_license(DrawTarget& target, int scroll_offset) {
     }
     text_centered(target, font_small, lang->get_text("press_esc"), COLORS::DARK_GRAY,
                   {w / 2, h - 26});
+}
+
+// ---- The records screen ---------------------------------------------------------------------
+
+UIFont& UIRenderer::font_of(FontSize size) {
+    switch (size) {
+    case FontSize::large:
+        return font_large;
+    case FontSize::medium:
+        return font_medium;
+    case FontSize::small:
+        break;
+    }
+    return font_small;
+}
+
+void UIRenderer::place(DrawTarget& target, const RecordsText& text) {
+    UIFont& font = font_of(text.font);
+    switch (text.anchor) {
+    case TextAnchor::center:
+        text_centered(target, font, text.text, text.color, text.at);
+        break;
+    case TextAnchor::top_left:
+        text_top_left(target, font, text.text, text.color, text.at);
+        break;
+    case TextAnchor::top_right:
+        text_top_right(target, font, text.text, text.color, text.at);
+        break;
+    }
+}
+
+RecordsLayout UIRenderer::records_layout(const RecordsFigures& figures) {
+    RecordsLayout layout;
+    const int w = settings.SCREEN_WIDTH;
+    const int h = settings.SCREEN_HEIGHT;
+    auto add = [&layout](FontSize font, std::string text, Color color, Point at,
+                         TextAnchor anchor) {
+        layout.texts.push_back({font, std::move(text), color, at, anchor});
+    };
+    add(FontSize::large, std::string(RECORDS_TITLE), COLORS::BLACK, {w / 2, 54},
+        TextAnchor::center);
+    add(FontSize::small, std::string(lang->get_text("press_esc")), COLORS::DARK_GRAY,
+        {w / 2, h - 26}, TextAnchor::center);
+
+    const int medium_pitch = font_medium.line_spacing();
+    const int pitch = guide_pitch();
+    if (figures.sessions == 0) {
+        add(FontSize::medium, std::string(RECORDS_EMPTY), COLORS::BLACK, {w / 2, h / 2},
+            TextAnchor::center);
+        if (figures.damaged > 0) {
+            add(FontSize::small, records_damaged_line(figures.damaged), COLORS::DARK_GRAY,
+                {w / 2, h / 2 + medium_pitch}, TextAnchor::center);
+        }
+        return layout;
+    }
+
+    int y = 100;
+    for (std::string& line : records_summary_lines(figures)) {
+        add(FontSize::medium, std::move(line), COLORS::BLACK, {RECORDS_MARGIN, y},
+            TextAnchor::top_left);
+        y += medium_pitch;
+    }
+    const int table_top = y + 12;
+
+    // The table: each column as wide as its widest text; the counts are right-aligned.
+    std::vector<std::array<std::string, 7>> rows;
+    rows.reserve(figures.latest.size());
+    for (const SessionRecord& record : figures.latest) {
+        rows.push_back(records_table_cells(record));
+    }
+    int x = RECORDS_MARGIN;
+    for (std::size_t c = 0; c < RECORDS_COLUMNS.size(); ++c) {
+        int width = font_small.text_width(RECORDS_COLUMNS[c]);
+        for (const auto& row : rows) {
+            width = std::max(width, font_small.text_width(row[c]));
+        }
+        const bool right = c >= 2;
+        const Point at{right ? x + width : x, table_top};
+        const TextAnchor anchor = right ? TextAnchor::top_right : TextAnchor::top_left;
+        add(FontSize::small, std::string(RECORDS_COLUMNS[c]), COLORS::DARK_GRAY, at, anchor);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            add(FontSize::small, std::move(rows[r][c]), COLORS::BLACK,
+                {at.x, table_top + static_cast<int>(r + 1) * pitch}, anchor);
+        }
+        x += width + RECORDS_COLUMN_GAP;
+    }
+    const int table_right = x - RECORDS_COLUMN_GAP;
+    const int table_bottom = table_top + static_cast<int>(RECORDS_TABLE_ROWS + 1) * pitch;
+    if (figures.damaged > 0) {
+        add(FontSize::small, records_damaged_line(figures.damaged), COLORS::DARK_GRAY,
+            {RECORDS_MARGIN, table_bottom + 8}, TextAnchor::top_left);
+    }
+
+    const int chart_left = table_right + RECORDS_CHART_GAP;
+    const Rect panel{chart_left, table_top, w - RECORDS_MARGIN - chart_left,
+                     table_bottom - table_top};
+    if (panel.w >= RECORDS_MIN_CHART_WIDTH) {
+        layout_chart(layout, figures, panel);
+    }
+    return layout;
+}
+
+void UIRenderer::layout_chart(RecordsLayout& layout, const RecordsFigures& figures,
+                              const Rect& panel) {
+    const int pad = RECORDS_CHART_PAD;
+    const int text_h = font_small.height();
+    const int pitch = guide_pitch();
+    auto add = [&layout](std::string_view text, Color color, Point at, TextAnchor anchor) {
+        layout.texts.push_back({FontSize::small, std::string(text), color, at, anchor});
+    };
+    layout.chart = panel;
+
+    // The legend's row names both series beside their marks.
+    const int legend_y = panel.y + 6;
+    const int mark_y = legend_y + text_h / 2;
+    layout.bar_swatch = {panel.x + pad, mark_y - 8, 16, 16};
+    add(RECORDS_CHART_LEVELS, COLORS::BLACK, {layout.bar_swatch.right() + 8, legend_y},
+        TextAnchor::top_left);
+    const int share_left = panel.right() - pad - font_small.text_width(RECORDS_CHART_SHARE);
+    add(RECORDS_CHART_SHARE, COLORS::BLACK, {panel.right() - pad, legend_y}, TextAnchor::top_right);
+    layout.line_swatch_from = {share_left - 8 - 24, mark_y};
+    layout.line_swatch_to = {share_left - 8, mark_y};
+
+    // Tick labels are centred on their lines: half a line of room above the plot's top and
+    // below its bottom, then the row naming its two ends.
+    static constexpr std::string_view LEFT_TICKS[] = {"0", "10", "20"};
+    static constexpr std::string_view RIGHT_TICKS[] = {"0%", "50%", "100%"};
+    int left_w = 0;
+    int right_w = 0;
+    for (int i = 0; i < 3; ++i) {
+        left_w = std::max(left_w, font_small.text_width(LEFT_TICKS[i]));
+        right_w = std::max(right_w, font_small.text_width(RIGHT_TICKS[i]));
+    }
+    const int plot_top = legend_y + pitch + 4 + text_h / 2;
+    const int plot_bottom = panel.bottom() - 6 - pitch - 4 - text_h / 2;
+    const int plot_left = panel.x + pad + left_w + 8;
+    const int plot_right = panel.right() - pad - right_w - 8;
+    layout.plot = {plot_left, plot_top, plot_right - plot_left, plot_bottom - plot_top};
+    const Rect& plot = layout.plot;
+    if (plot.w < static_cast<int>(RECORDS_CHART_SESSIONS) || plot.h < 2 * pitch) {
+        layout.chart = {};
+        layout.plot = {};
+        layout.texts.resize(layout.texts.size() - 2);
+        return;
+    }
+    // A value from 0 to 1 as a row of the plot: 0 on its last row, 1 on its first.
+    const auto row_of = [&plot](double value) {
+        return plot.bottom() - 1 - static_cast<int>(std::lround(value * (plot.h - 1)));
+    };
+    for (int i = 0; i < 3; ++i) {
+        const int gy = row_of(i / 2.0);
+        layout.grid.push_back(i == 0 ? Rect{plot.x, gy - 1, plot.w, 2}
+                                     : Rect{plot.x, gy, plot.w, 1});
+        add(LEFT_TICKS[i], COLORS::DARK_GRAY, {plot.x - 8, gy - text_h / 2}, TextAnchor::top_right);
+        add(RIGHT_TICKS[i], COLORS::DARK_GRAY, {plot.right() + 8, gy - text_h / 2},
+            TextAnchor::top_left);
+    }
+    const int ends_y = plot.bottom() + text_h / 2 + 4;
+    add(RECORDS_CHART_OLDER, COLORS::DARK_GRAY, {plot.x, ends_y}, TextAnchor::top_left);
+    add(RECORDS_CHART_NEWER, COLORS::DARK_GRAY, {plot.right(), ends_y}, TextAnchor::top_right);
+
+    // Thirty slots, the newest session in the rightmost: the bars do not move about as
+    // sessions are added.
+    const auto slots = static_cast<int>(RECORDS_CHART_SESSIONS);
+    const int first_slot = slots - static_cast<int>(figures.chart.size());
+    std::vector<Point>* run = nullptr;
+    for (std::size_t i = 0; i < figures.chart.size(); ++i) {
+        const SessionRecord& session = figures.chart[i];
+        const int slot = first_slot + static_cast<int>(i);
+        const int sx = plot.x + slot * plot.w / slots;
+        const int sw = plot.x + (slot + 1) * plot.w / slots - sx;
+        const int bar_w = std::max(2, sw * 3 / 5);
+        const double levels =
+            std::clamp(static_cast<double>(session.levels_cleared) / TOTAL_LEVELS, 0.0, 1.0);
+        const int bar_h = static_cast<int>(std::lround(levels * plot.h));
+        if (bar_h > 0) {
+            layout.bars.push_back({sx + (sw - bar_w) / 2, plot.bottom() - bar_h, bar_w, bar_h});
+        }
+        const std::optional<int> share = share_percent(session.right, session.wrong);
+        if (!share) {
+            run = nullptr;
+            continue;
+        }
+        if (run == nullptr) {
+            run = &layout.line.emplace_back();
+        }
+        run->push_back({sx + sw / 2, row_of(*share / 100.0)});
+    }
+}
+
+void UIRenderer::draw_records(DrawTarget& target, const RecordsFigures& figures) {
+    const RecordsLayout layout = records_layout(figures);
+    if (layout.chart.w > 0) {
+        fill_outlined_rounded_rect(target, layout.chart, COLORS::WHITE, COLORS::PANEL_BORDER, 14,
+                                   2);
+        for (std::size_t i = 0; i < layout.grid.size(); ++i) {
+            fill_rounded_rect(target, layout.grid[i],
+                              i == 0 ? COLORS::DARK_GRAY : COLORS::LIGHT_GRAY, 0);
+        }
+        for (const Rect& bar : layout.bars) {
+            fill_rounded_rect(target, bar, RECORDS_BAR_COLOR, 0);
+        }
+        for (const std::vector<Point>& run : layout.line) {
+            for (std::size_t i = 1; i < run.size(); ++i) {
+                draw_line(target, run[i - 1], run[i], RECORDS_LINE_COLOR, RECORDS_LINE_WIDTH);
+            }
+            for (const Point& point : run) {
+                fill_rounded_rect(target,
+                                  Rect::centered_at(point, RECORDS_POINT_SIZE, RECORDS_POINT_SIZE),
+                                  RECORDS_LINE_COLOR, RECORDS_POINT_SIZE / 2);
+            }
+        }
+        fill_rounded_rect(target, layout.bar_swatch, RECORDS_BAR_COLOR, 0);
+        draw_line(target, layout.line_swatch_from, layout.line_swatch_to, RECORDS_LINE_COLOR,
+                  RECORDS_LINE_WIDTH);
+    }
+    for (const RecordsText& text : layout.texts) {
+        place(target, text);
+    }
 }
 
 // ---- The board ------------------------------------------------------------------------------

@@ -17,6 +17,38 @@
 
 namespace romika {
 
+// ---- The records screen's layout -------------------------------------------------------------
+
+inline constexpr Color RECORDS_BAR_COLOR = COLORS::PANEL_BORDER; // levels finished
+inline constexpr Color RECORDS_LINE_COLOR = COLORS::SUCCESS;     // the share of right presses
+inline constexpr int RECORDS_LINE_WIDTH = 3;
+inline constexpr int RECORDS_POINT_SIZE = 9;
+
+enum class FontSize { large, medium, small };
+enum class TextAnchor { center, top_left, top_right };
+
+// A text of the screen, placed by one of the anchors.
+struct RecordsText {
+    FontSize font = FontSize::small;
+    std::string text;
+    Color color;
+    Point at;
+    TextAnchor anchor = TextAnchor::top_left;
+};
+
+// Where everything of the records screen goes, worked out from the figures and the fonts.
+struct RecordsLayout {
+    std::vector<RecordsText> texts;
+    Rect chart;                           // the chart's panel; empty when there is no room
+    Rect plot;                            // where the bars and the line go, inside it
+    std::vector<Rect> grid;               // the lines at 0, half and full
+    std::vector<Rect> bars;               // sessions with levels finished, oldest first
+    std::vector<std::vector<Point>> line; // share points, one run between sessions without one
+    Rect bar_swatch;                      // the legend's marks
+    Point line_swatch_from;
+    Point line_swatch_to;
+};
+
 class UIRenderer {
   public:
     // Loads the three fonts, large, medium, small, through the platform's font chain.
@@ -39,6 +71,10 @@ class UIRenderer {
                                      bool is_last_level);
     virtual void draw_game_complete(DrawTarget& target, std::span<const std::string> summary_lines);
     virtual void draw_license(DrawTarget& target, int scroll_offset = 0);
+    // Title, summary lines, the table of the last sessions beside the chart, the count of
+    // damaged lines and the way back; one line instead when there is no session.
+    virtual void draw_records(DrawTarget& target, const RecordsFigures& figures);
+    RecordsLayout records_layout(const RecordsFigures& figures);
     // The keypad board: header bar, prompt panel and text, the keys with their labels and the
     // focus ring; the feedback box is drawn over it by `draw_frame`.
     void draw_board(DrawTarget& target, const FrameView& view);
@@ -49,6 +85,10 @@ class UIRenderer {
     int guide_pitch() const;
     // The top of the first of `line_count` lines of a header column.
     int header_column_top(int line_count) const;
+    // The distance between the menu's two hint lines.
+    int menu_hint_pitch() const;
+
+    UIFont& font_of(FontSize size);
 
     const LanguageManager* lang;
     Settings settings;
@@ -69,6 +109,8 @@ class UIRenderer {
                        Point corner);
     void text_top_right(DrawTarget& target, UIFont& font, std::string_view text, Color color,
                         Point corner);
+    void place(DrawTarget& target, const RecordsText& text);
+    void layout_chart(RecordsLayout& layout, const RecordsFigures& figures, const Rect& panel);
     void draw_completion(DrawTarget& target, int veil_alpha, std::string_view title, int title_y,
                          std::span<const std::string> lines, int first_line_y,
                          std::string_view bottom, int bottom_y);

@@ -63,6 +63,8 @@ OverlayPayload _build_payload(const MultiSelectGame& game, const OverlayCapture&
     if (!modal) {
         if (screen == Screen::license) {
             modal = _capture_license();
+        } else if (screen == Screen::records) {
+            modal = _capture_records();
         } else if (screen == Screen::game_complete) {
             modal = _capture_game_complete({});
         } else if (screen == Screen::level_complete) {

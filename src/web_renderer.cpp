@@ -48,6 +48,12 @@ ModalRecord _capture_license() {
         "",      ""};
 }
 
+ModalRecord _capture_records() {
+    return ModalRecord{"RECORDS", "기록", "처음 화면의 기록 보기 버튼으로 기록을 볼 수 있습니다.",
+                       {},        "menu", "메인으로",
+                       "",        ""};
+}
+
 void WebRenderer::draw_frame(DrawTarget& target, const FrameView& view) {
     capture_.hud.reset();
     capture_.toast.clear();
@@ -85,6 +91,10 @@ void WebRenderer::draw_game_complete(DrawTarget&, std::span<const std::string> s
 void WebRenderer::draw_license(DrawTarget&, int) {
     // The dialog carries no guide text, so scrolling changes nothing on the page.
     capture_.modal = _capture_license();
+}
+
+void WebRenderer::draw_records(DrawTarget&, const RecordsFigures&) {
+    capture_.modal = _capture_records();
 }
 
 void WebRenderer::draw_prompt_text(DrawTarget&, const Rect& rect, std::string_view prompt) {

@@ -61,6 +61,10 @@ struct ModalRecord {
 ModalRecord _capture_level_complete(std::span<const std::string> lines);
 ModalRecord _capture_game_complete(std::span<const std::string> lines);
 ModalRecord _capture_license();
+// The records screen is the desktop's: the page draws its own from the session file, and the
+// web flavour never opens the screen. Should a frame of it be drawn, the page gets a dialog
+// that leads back to the menu.
+ModalRecord _capture_records();
 
 // What the frame last drawn handed to the page instead of painting it.
 struct OverlayCapture {
@@ -89,6 +93,7 @@ class WebRenderer final : public UIRenderer {
     void draw_game_complete(DrawTarget& target,
                             std::span<const std::string> summary_lines) override;
     void draw_license(DrawTarget& target, int scroll_offset = 0) override;
+    void draw_records(DrawTarget& target, const RecordsFigures& figures) override;
 
     // The capture of the frame last drawn; it stands while frames equal to it are left out.
     const OverlayCapture& capture() const { return capture_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 namespace romika {
@@ -237,6 +238,80 @@ TEST(SurfaceFill, paints_every_pixel_and_read_pixel_is_black_outside) {
     EXPECT_EQ(test::bounds_of(surface.get(), FILL), (Rect{0, 0, 7, 3}));
     EXPECT_EQ(read_pixel(surface.get(), 7, 0), BG);
     EXPECT_EQ(read_pixel(surface.get(), -1, 2), BG);
+}
+
+// The reference for lines: the squared distance from the pixel's centre to the segment
+// between the end pixels' centres, as the projection onto the segment gives it (clamped to its
+// ends), at most a quarter of the width squared. In integers, so that a centre lying exactly
+// on the edge counts as covered: |p|^2 - (p.d)^2 / |d|^2 <= w^2 / 4, multiplied out.
+bool near_segment(Point a, Point b, int width, int px, int py) {
+    const long long dx = b.x - a.x;
+    const long long dy = b.y - a.y;
+    const long long ux = px - a.x;
+    const long long uy = py - a.y;
+    const long long len2 = dx * dx + dy * dy;
+    const long long dot = ux * dx + uy * dy;
+    const long long w2 = static_cast<long long>(width) * width;
+    if (len2 == 0 || dot <= 0) {
+        return 4 * (ux * ux + uy * uy) <= w2;
+    }
+    if (dot >= len2) {
+        const long long vx = px - b.x;
+        const long long vy = py - b.y;
+        return 4 * (vx * vx + vy * vy) <= w2;
+    }
+    return 4 * ((ux * ux + uy * uy) * len2 - dot * dot) <= w2 * len2;
+}
+
+TEST(Line, covers_exactly_the_pixels_within_half_its_width_of_the_segment) {
+    struct Case {
+        Point a, b;
+        int width;
+    };
+    std::vector<Case> cases = {
+        {{5, 5}, {5, 5}, 1},     {{5, 5}, {5, 5}, 6},     {{2, 10}, {37, 10}, 3},
+        {{20, 1}, {20, 28}, 4},  {{3, 3}, {36, 26}, 3},   {{36, 2}, {4, 27}, 5},
+        {{10, 20}, {30, 18}, 2}, {{-10, 5}, {50, 25}, 7}, {{8, 25}, {9, 2}, 1},
+    };
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-5, 44);
+    std::uniform_int_distribution<int> thickness(1, 9);
+    for (int i = 0; i < 200; ++i) {
+        cases.push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, thickness(rng)});
+    }
+    for (const Case& c : cases) {
+        auto surface = make_surface(40, 30);
+        draw_line(on(surface.get()), c.a, c.b, FILL, c.width);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool want = near_segment(c.a, c.b, c.width, x, y);
+                ASSERT_EQ(line_covers(c.a, c.b, c.width, {x, y}), want)
+                    << "(" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y << ") width "
+                    << c.width << " at " << x << "," << y;
+                ASSERT_EQ(read_pixel(surface.get(), x, y), want ? FILL : BG)
+                    << "line (" << c.a.x << "," << c.a.y << ")-(" << c.b.x << "," << c.b.y
+                    << ") width " << c.width << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Line, no_width_draws_nothing_and_far_ends_are_clipped_safely) {
+    auto surface = make_surface(40, 30);
+    draw_line(on(surface.get()), {2, 2}, {30, 20}, FILL, 0);
+    draw_line(on(surface.get()), {-1'000'000'000, -5}, {-900'000'000, 8}, FILL, 3);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            ASSERT_EQ(read_pixel(surface.get(), x, y), BG) << x << "," << y;
+        }
+    }
+    // Across the whole surface from far outside: every row painted, within the width.
+    draw_line(on(surface.get()), {-1'000'000, 15}, {1'000'000, 15}, FILL, 3);
+    for (int x = 0; x < 40; ++x) {
+        EXPECT_EQ(read_pixel(surface.get(), x, 14), FILL);
+        EXPECT_EQ(read_pixel(surface.get(), x, 16), FILL);
+        EXPECT_EQ(read_pixel(surface.get(), x, 13), BG);
+    }
 }
 
 } // namespace

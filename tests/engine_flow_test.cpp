@@ -27,8 +27,8 @@ class GameFlow : public ::testing::Test {
         if (target == "menu") {
             return;
         }
-        if (target == "license") {
-            push_key(SDLK_i);
+        if (target == "license" || target == "records") {
+            push_key(target == "license" ? SDLK_i : SDLK_r);
             frame(*game);
             return;
         }
@@ -89,6 +89,8 @@ TEST_P(InputTable, event_moves_the_game_as_the_table_says) {
         push_key(SDLK_ESCAPE);
     } else if (t.event == "i") {
         push_key(SDLK_i);
+    } else if (t.event == "r") {
+        push_key(SDLK_r);
     } else if (t.event == "click") {
         push_click({5, 5});
     } else if (t.event == "right_click") {
@@ -123,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         Transition{"level_complete", "i", "level_complete"},
         Transition{"game_complete", "space", "menu"}, Transition{"game_complete", "click", "menu"},
         Transition{"game_complete", "escape", "game_complete"},
-        Transition{"game_complete", "i", "game_complete"}),
+        Transition{"game_complete", "i", "game_complete"},
+        // The records screen: R opens it from the menu only, and it goes back as the guide.
+        Transition{"menu", "r", "records"}, Transition{"records", "escape", "menu"},
+        Transition{"records", "click", "menu"}, Transition{"records", "finger", "menu"},
+        Transition{"records", "space", "records"}, Transition{"records", "return", "records"},
+        Transition{"records", "i", "records"}, Transition{"records", "r", "records"},
+        Transition{"records", "wheel", "records"}, Transition{"license", "r", "license"},
+        Transition{"playing", "r", "playing"}, Transition{"feedback", "r", "feedback"},
+        Transition{"level_complete", "r", "level_complete"},
+        Transition{"game_complete", "r", "game_complete"}),
     [](const ::testing::TestParamInfo<Transition>& info) {
         return info.param.from + "_" + info.param.event;
     });
@@ -279,12 +290,9 @@ struct Snapshot {
 
     static Snapshot of(const MultiSelectGame& game) {
         const Trial* trial = game.level_manager.get_current_trial();
-        return {std::string(game.state_word()),
-                game.state().keyboard_focus_index,
-                game.state().license_scroll_offset,
-                game.state().feedback_timer,
-                game.state().total_found,
-                game.level_manager.get_level_info(),
+        return {std::string(game.state_word()),     game.state().keyboard_focus_index,
+                game.state().license_scroll_offset, game.state().feedback_timer,
+                game.state().total_found,           game.level_manager.get_level_info(),
                 trial != nullptr ? trial->step : -1};
     }
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
@@ -297,8 +305,8 @@ TEST_F(GameFlow, arrows_and_the_wheel_change_nothing_where_they_do_not_act) {
         bool arrows_act;
         bool wheel_acts;
     };
-    const Case cases[] = {{"menu", false, false},          {"license", false, true},
-                          {"playing", true, false},        {"feedback", false, false},
+    const Case cases[] = {{"menu", false, false},           {"license", false, true},
+                          {"playing", true, false},         {"feedback", false, false},
                           {"level_complete", false, false}, {"game_complete", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -417,8 +425,8 @@ TEST_P(WindowClose, writes_a_stopped_row_exactly_when_a_session_runs) {
 
 INSTANTIATE_TEST_SUITE_P(States, WindowClose,
                          ::testing::Values(CloseCase{"menu", 0}, CloseCase{"license", 0},
-                                           CloseCase{"playing", 1}, CloseCase{"feedback", 1},
-                                           CloseCase{"level_complete", 1},
+                                           CloseCase{"records", 0}, CloseCase{"playing", 1},
+                                           CloseCase{"feedback", 1}, CloseCase{"level_complete", 1},
                                            CloseCase{"game_complete", 1}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) {
                              return info.param.state;

@@ -69,7 +69,9 @@ TEST(Screens, each_has_its_state_word_and_back) {
         {Screen::level_complete, "level_complete"},
         {Screen::game_complete, "game_complete"},
         {Screen::license, "license"},
+        {Screen::records, "records"},
     };
+    static_assert(std::size(words) == ALL_SCREENS.size());
     for (const auto& [screen, word] : words) {
         EXPECT_EQ(state_word(screen), word);
         EXPECT_EQ(screen_of_word(word), screen);

@@ -72,7 +72,7 @@ TEST_F(Screens, the_two_completion_screens_have_veils_of_215_and_225) {
     EXPECT_EQ(at(3, 3), (Color{225, 225, 225}));
 }
 
-TEST_F(Screens, menu_centres_its_five_texts) {
+TEST_F(Screens, menu_centres_its_six_texts) {
     ui->draw_menu(on(surface.get()));
     expect_text(ui->font_large, "로미카", COLORS::BLACK, {720, 120}, Anchor::center);
     expect_text(ui->font_medium, "알려 준 번호를 숫자판에서 차례로 눌러 보세요.", COLORS::DARK_GRAY,
@@ -82,6 +82,8 @@ TEST_F(Screens, menu_centres_its_five_texts) {
     expect_text(ui->font_small, "알려 준 번호를 숫자판에서 차례로 눌러 보세요.", COLORS::DARK_GRAY,
                 {720, 780}, Anchor::center);
     expect_text(ui->font_small, "I: 게임 안내", COLORS::DARK_GRAY, {720, 815}, Anchor::center);
+    expect_text(ui->font_small, "R: 기록 보기", COLORS::DARK_GRAY,
+                {720, 815 + ui->menu_hint_pitch()}, Anchor::center);
     // No panel, no veil.
     EXPECT_EQ(at(5, 5), BG);
     EXPECT_EQ(at(1434, 894), BG);
@@ -257,7 +259,8 @@ void expect_apart(const std::vector<std::optional<Rect>>& inks, const std::strin
             continue;
         }
         if (above) {
-            EXPECT_LE(above->bottom(), inks[i]->y) << what << ": text " << i << " touches the one above";
+            EXPECT_LE(above->bottom(), inks[i]->y)
+                << what << ": text " << i << " touches the one above";
         }
         above = inks[i];
     }
@@ -289,8 +292,9 @@ TEST_F(Screens, guide_and_header_lines_never_share_ink_rows) {
         EXPECT_EQ(pitch, std::max(30, ui->font_small.line_spacing()));
         const PlacedText first = place_text(ui->font_small, "단계 20", COLORS::BLACK, {40, top},
                                             Anchor::top_left, COLORS::WHITE, w, h);
-        const PlacedText second = place_text(ui->font_small, "문항 3 / 3", COLORS::BLACK,
-                                             {40, top + pitch}, Anchor::top_left, COLORS::WHITE, w, h);
+        const PlacedText second =
+            place_text(ui->font_small, "문항 3 / 3", COLORS::BLACK, {40, top + pitch},
+                       Anchor::top_left, COLORS::WHITE, w, h);
         expect_apart({first.ink, second.ink}, "header " + size);
         EXPECT_GE(first.image.y, 18) << size;
         EXPECT_LE(second.image.bottom(), 110) << size << ": past the panel's band";

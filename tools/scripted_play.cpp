@@ -398,6 +398,11 @@ class Player {
             push_key(SDLK_i);
             return;
         }
+        // The records screen likewise, now and then (it reads the session file as it opens).
+        if (screen == Screen::menu && dice_.chance(0.05)) {
+            push_key(SDLK_r);
+            return;
+        }
         if (screen == Screen::license && dice_.chance(0.6)) {
             push_wheel(dice_.between(-4, 6));
             return;
@@ -444,10 +449,10 @@ class Player {
     }
 
     void random_event(const MultiSelectGame& game) {
-        static constexpr std::array<SDL_Keycode, 16> KEYS = {
-            SDLK_SPACE, SDLK_RETURN, SDLK_i,    SDLK_LEFT,     SDLK_RIGHT, SDLK_UP,
-            SDLK_DOWN,  SDLK_LEFT,   SDLK_DOWN, SDLK_KP_ENTER, SDLK_0,     SDLK_5,
-            SDLK_a,     SDLK_TAB,    SDLK_KP_5, SDLK_BACKSPACE};
+        static constexpr std::array<SDL_Keycode, 17> KEYS = {
+            SDLK_SPACE, SDLK_RETURN, SDLK_i,    SDLK_LEFT,      SDLK_RIGHT, SDLK_UP,
+            SDLK_DOWN,  SDLK_LEFT,   SDLK_DOWN, SDLK_KP_ENTER,  SDLK_0,     SDLK_5,
+            SDLK_a,     SDLK_TAB,    SDLK_KP_5, SDLK_BACKSPACE, SDLK_r};
         const int kind = dice_.between(0, 99);
         if (kind < 40) {
             push_key(dice_.chance(0.97) ? dice_.pick(KEYS)
@@ -750,6 +755,18 @@ RunResult run_flavour(const Options& options, bool web, Failures& failures) {
             if (game.state().license_scroll_offset < 0) {
                 failures.add(frame, "negative guide scroll offset");
             }
+            if (screen == Screen::records) {
+                // The screen shows every row of the file: the soak's rows are whole, of this
+                // game and within a day, and far fewer than the largest tail holds.
+                const RecordsFigures& shown = game.shown_view().records;
+                if (web || shown.damaged != 0 ||
+                    (file.rows < 2000 && shown.sessions != file.rows)) {
+                    failures.add(frame, "the records screen shows " +
+                                            std::to_string(shown.sessions) + " sessions and " +
+                                            std::to_string(shown.damaged) + " damaged lines of " +
+                                            std::to_string(file.rows) + " rows");
+                }
+            }
             // Sessions and rows.
             if (clock.session_running() != game.state().session_active) {
                 failures.add(frame, "the logger and the game disagree on a running session");
@@ -867,7 +884,9 @@ int run(const Options& options) {
             const auto found = r.frames_in_state.find(std::string(word));
             const long long n = found != r.frames_in_state.end() ? found->second : 0;
             std::printf(" %s=%lld", std::string(word).c_str(), n);
-            if (n == 0 && options.mode == Mode::soak && options.require_every_state) {
+            // The web flavour leaves R to its page, which shows the records itself.
+            const bool reachable = !(web && screen == Screen::records);
+            if (n == 0 && reachable && options.mode == Mode::soak && options.require_every_state) {
                 failures.add(r.frames, "the player never reached '" + std::string(word) + "'");
             }
         }

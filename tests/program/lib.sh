@@ -180,11 +180,12 @@ _forget_pid() {
     STARTED_PIDS=("${keep[@]}")
 }
 
-# Starts a private X server on a free display and exports DISPLAY.
+# start_xvfb [WxH]: a private X server (1920x1080 unless given) on a free display; exports
+# DISPLAY.
 start_xvfb() {
-    local answer="$WORK/display.txt" i
+    local answer="$WORK/display.txt" i size=${1:-1920x1080}
     : >"$answer"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$answer" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$answer" \
         >"$ART/xvfb.log" 2>&1 &
     XVFB_PID=$!
     STARTED_PIDS+=("$XVFB_PID")
