@@ -231,6 +231,30 @@ Created create_in_place(const fs::path& path, const std::string& data) {
     return Created::done;
 }
 
+// What must come before a row appended to a file of `size` bytes so that it starts a line of
+// its own: nothing after a line end, the missing part of one after a torn last line (a crash in
+// the middle of a write outside this program, an editor's missing newline). The torn line stays
+// as it is, one line the readers skip; the new row is whole.
+std::string_view line_start_for(const char* name, off_t size) {
+    if (size <= 0) {
+        return {};
+    }
+    const int fd = open_retrying(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return {};
+    }
+    char last = '\n';
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, &last, 1, size - 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got != 1 || last == '\n') {
+        return {};
+    }
+    return last == '\r' ? std::string_view("\n") : std::string_view("\r\n");
+}
+
 } // namespace
 
 bool append_csv_row(const fs::path& path, const std::string& header, const std::string& row) {
@@ -263,7 +287,10 @@ bool append_csv_row(const fs::path& path, const std::string& header, const std::
         return false;
     }
     const off_t size_before = st.st_size;
-    if (!write_all(fd, row) || !fsync_retrying(fd)) {
+    const std::string_view line_start =
+        S_ISREG(st.st_mode) ? line_start_for(name, size_before) : std::string_view();
+    const std::string data = line_start.empty() ? row : std::string(line_start) + row;
+    if (!write_all(fd, data) || !fsync_retrying(fd)) {
         // Leave no half row behind.
         (void)::ftruncate(fd, size_before);
         ::close(fd);

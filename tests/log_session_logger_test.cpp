@@ -145,6 +145,35 @@ TEST_F(SessionLogTest, later_sessions_append_only_their_row) {
                        "0,0,4,0,0,0\r\n");
 }
 
+// A file whose last line was cut short (by a crash outside the game, or an editor that left
+// out the last line end) gets the row on a line of its own: the torn line stays one damaged
+// line, and the new row is whole.
+TEST_F(SessionLogTest, a_row_after_a_torn_last_line_starts_a_line_of_its_own) {
+    const std::string row = "orvel_73_romika,stopped,2024-03-05T10:00:00,2024-03-05T10:00:05,5,"
+                            "ko,0,2,0,0,0,2\r\n";
+    const std::string torn = "orvel_73_romika,completed,2024-03-0";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"whole lines", HEADER, HEADER + row},
+        {"torn in a row", HEADER + torn, HEADER + torn + "\r\n" + row},
+        {"torn between CR and LF", HEADER + torn + "\r", HEADER + torn + "\r\n" + row},
+        {"a header without its line end", HEADER.substr(0, HEADER.size() - 2), HEADER + row},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(primary);
+        write_file(primary_csv(), c.before);
+        clock = FakeClock();
+        auto logger = make_logger();
+        play(*logger, 5s, 2, 0, "stopped");
+        EXPECT_EQ(read_file(primary_csv()), c.after) << c.what;
+        fs::remove(primary_csv());
+    }
+}
+
 TEST_F(SessionLogTest, duration_is_truncated_monotonic_time_whatever_the_wall_clock_does) {
     struct Case {
         const char* what;

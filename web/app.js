@@ -40,6 +40,8 @@
   var notice = el("notice");
   var guideDialog = el("guide-dialog");
   var guideText = el("guide-text");
+  var recordsDialog = el("records-dialog");
+  var recordsView = el("records-view");
 
   // How the canvas is shown: its size in the game's pixels, the scale, and the smallest sizes.
   var view = { w: 1440, h: 900, s: 1, upright: false, textMin: 14, labelMin: 18, zoom: 1 };
@@ -502,6 +504,44 @@
   });
   // Escape closes it (the browser's own cancel); the keyboard goes back to the game.
   guideDialog.addEventListener("close", focusCanvas);
+
+  // ---- The records: figures, table and chart of the same file the download saves ---------
+
+  function openRecords() {
+    if (recordsDialog.open) {
+      return;
+    }
+    sessionFileText().then(function (text) {
+      try {
+        window.RomikaRecords.render(recordsView, text);
+      } catch (e) {
+        recordsView.textContent = "기록을 불러오지 못했습니다.";
+      }
+      recordsView.scrollTop = 0;
+      if (!recordsDialog.open) {
+        recordsDialog.showModal();
+      }
+      recordsView.focus({ preventScroll: true });
+    });
+  }
+
+  el("records-button").addEventListener("click", openRecords);
+  el("records-print").addEventListener("click", function () {
+    window.print(); // records.css prints the dialog alone, on one A4 page
+  });
+  el("records-close").addEventListener("click", function () {
+    recordsDialog.close();
+  });
+  recordsDialog.addEventListener("close", focusCanvas);
+  // R on the menu opens them, as in the desktop game (where the game itself takes the key).
+  window.addEventListener("keydown", function (event) {
+    if ((event.code === "KeyR" || event.key === "r" || event.key === "R") && !event.repeat && !event.ctrlKey && !event.metaKey &&
+        !event.altKey && payload !== null && payload.menuVisible === true && !guideDialog.open &&
+        (event.target === canvas || event.target === document.body || menu.contains(event.target))) {
+      event.preventDefault();
+      openRecords();
+    }
+  }, true);
 
   // Clicking the canvas gives it the keyboard, as the game's keys need.
   canvas.addEventListener("pointerdown", function () { focusCanvas(); });

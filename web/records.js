@@ -390,7 +390,9 @@
   // axis), thirty slots with the newest session in the rightmost; the line breaks at sessions
   // without a press.
   function chart(points) {
-    var W = 640, H = 300, L = 56, R = 72, T = 40, B = 44;
+    // A small drawing space, so that its texts (22 units, 28 on a phone) stay large when the
+    // chart is shown at a dialog's width.
+    var W = 480, H = 320, L = 52, R = 88, T = 56, B = 56;
     var pw = W - L - R, ph = H - T - B;
     var root = svg("svg", { viewBox: "0 0 " + W + " " + H, role: "img", "class": "records-chart" });
     root.appendChild(svg("title", {}, TEXT.chartTitle));
@@ -400,12 +402,12 @@
       root.appendChild(svg("text", { x: L - 8, y: y(v), "class": "tick left" }, String(v * TOTAL_LEVELS)));
       root.appendChild(svg("text", { x: L + pw + 8, y: y(v), "class": "tick right" }, v * 100 + "%"));
     });
-    root.appendChild(svg("rect", { x: L, y: 10, width: 14, height: 14, "class": "bar" }));
-    root.appendChild(svg("text", { x: L + 20, y: 17, "class": "legend" }, TEXT.chartLevels));
-    root.appendChild(svg("line", { x1: L + pw - 150, x2: L + pw - 126, y1: 17, y2: 17, "class": "share" }));
-    root.appendChild(svg("text", { x: L + pw - 120, y: 17, "class": "legend" }, TEXT.chartShare));
-    root.appendChild(svg("text", { x: L, y: H - 14, "class": "end older" }, TEXT.chartOlder));
-    root.appendChild(svg("text", { x: L + pw, y: H - 14, "class": "end newer" }, TEXT.chartNewer));
+    root.appendChild(svg("rect", { x: L, y: 15, width: 18, height: 18, "class": "bar" }));
+    root.appendChild(svg("text", { x: L + 26, y: 24, "class": "legend" }, TEXT.chartLevels));
+    root.appendChild(svg("line", { x1: L + pw - 172, x2: L + pw - 142, y1: 24, y2: 24, "class": "share" }));
+    root.appendChild(svg("text", { x: L + pw - 134, y: 24, "class": "legend" }, TEXT.chartShare));
+    root.appendChild(svg("text", { x: L, y: H - 22, "class": "end older" }, TEXT.chartOlder));
+    root.appendChild(svg("text", { x: L + pw, y: H - 22, "class": "end newer" }, TEXT.chartNewer));
     var slot = pw / CHART_SESSIONS;
     var first = CHART_SESSIONS - points.length;
     var runs = [];

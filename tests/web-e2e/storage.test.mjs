@@ -9,8 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  CSV, KEYPAD, clickCell, numberToDial, parseCsv, serve, sessionText, startGame, waitForMenu, waitForText,
-  withBrowser
+  CSV, dialSession, parseCsv, playSession, serve, sessionText, waitForMenu, withBrowser
 } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -20,8 +19,6 @@ const ARTIFACTS = path.resolve(process.env.ROMIKA_WEB_ARTIFACTS || path.join(REP
 
 const HEADER = "game,status,started_at,ended_at,duration_seconds,language,levels_cleared,correct_actions," +
   "wrong_actions,hints_used,restarts,score";
-const WRONG = "차례가 다릅니다. 다시 떠올려 보세요.";
-const RIGHT = "맞았습니다.";
 const NOTICE = "이 브라우저에는 기록을 보관할 수 없어, 이번에 마친 기록만 내려받을 수 있습니다.";
 
 let server;
@@ -52,29 +49,6 @@ function writesStopWhenThePageGoes() {
 
 async function open(page) {
   await page.goto(baseUrl);
-  await waitForMenu(page);
-}
-
-// Starts a session and dials `correct` digits of the number, a wrong one before each of the
-// first `wrong` of them: its row tells the session apart. Leaves it running.
-async function dial(page, correct, wrong) {
-  await startGame(page);
-  const digits = await numberToDial(page);
-  for (let i = 0; i < correct; i++) {
-    if (i < wrong) {
-      await clickCell(page, KEYPAD.find((k) => /[0-9]/.test(k) && k !== digits[i]));
-      await waitForText(page, "toast", WRONG);
-    }
-    await clickCell(page, digits[i]);
-    await waitForText(page, "toast", RIGHT);
-    await waitForText(page, "hud-right", `${i + 1} / 12`);
-  }
-}
-
-// A session from the menu to its end with Escape.
-async function play(page, correct, wrong) {
-  await dial(page, correct, wrong);
-  await page.keyboard.press("Escape");
   await waitForMenu(page);
 }
 
@@ -127,16 +101,16 @@ describe("sessions kept in the browser", { timeout: 300000 }, () => {
             await open(tabs[tab]);
           } else if (what === "reload") {
             if (args.length > 0) {
-              await dial(tabs[tab], Number(args[0]), Number(args[1]));
+              await dialSession(tabs[tab], Number(args[0]), Number(args[1]));
             }
             await tabs[tab].reload();
             await waitForMenu(tabs[tab]);
           } else if (what === "close") {
-            await dial(tabs[tab], Number(args[0]), Number(args[1]));
+            await dialSession(tabs[tab], Number(args[0]), Number(args[1]));
             await closeTab(tabs[tab]);
             delete tabs[tab];
           } else {
-            await play(tabs[tab], Number(what), Number(args[0]));
+            await playSession(tabs[tab], Number(what), Number(args[0]));
           }
           last = tab;
         }
@@ -191,8 +165,8 @@ describe("sessions kept in the browser", { timeout: 300000 }, () => {
         await page.waitForFunction(() => window.romikaSessions.state() !== "loading");
         assert.equal(await page.isVisible("#menu-storage"), true);
         assert.equal(await page.textContent("#menu-storage"), NOTICE);
-        await play(page, 2, 1);
-        await play(page, 1, 0);
+        await playSession(page, 2, 1);
+        await playSession(page, 1, 0);
         assert.equal(await page.isVisible("#menu-storage"), true);
         await page.screenshot({ path: path.join(ARTIFACTS, `${broken.shot}.png`) });
 
@@ -237,7 +211,7 @@ describe("sessions kept in the browser", { timeout: 300000 }, () => {
 
       await open(page);
       assert.equal(await page.isVisible("#menu-storage"), false);
-      await play(page, 1, 0);
+      await playSession(page, 1, 0);
       const expected = ["stopped 4/0", "completed 180/0", "stopped 4/0", "stopped 7/0", "stopped 1/0"];
       assert.deepEqual(counts(parseCsv(await downloaded(page))), expected);
       // Not again at the next start, even with the earlier build's copy still there.

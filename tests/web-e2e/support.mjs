@@ -320,3 +320,26 @@ export function parseCsv(text) {
   const header = lines[0].split(",");
   return lines.slice(1).map((l) => Object.fromEntries(l.split(",").map((v, i) => [header[i], v])));
 }
+
+// Starts a session and dials `correct` digits of the number, a wrong one before each of the
+// first `wrong` of them, so that its row tells it apart. Leaves it running.
+export async function dialSession(page, correct, wrong) {
+  await startGame(page);
+  const digits = await numberToDial(page);
+  for (let i = 0; i < correct; i++) {
+    if (i < wrong) {
+      await clickCell(page, KEYPAD.find((k) => /[0-9]/.test(k) && k !== digits[i]));
+      await waitForText(page, "toast", "차례가 다릅니다. 다시 떠올려 보세요.");
+    }
+    await clickCell(page, digits[i]);
+    await waitForText(page, "toast", "맞았습니다.");
+    await waitForText(page, "hud-right", `${i + 1} / 12`);
+  }
+}
+
+// Such a session from the menu to its end with Escape, back on the menu.
+export async function playSession(page, correct, wrong) {
+  await dialSession(page, correct, wrong);
+  await page.keyboard.press("Escape");
+  await waitForMenu(page);
+}
