@@ -8,13 +8,12 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { lastRecord, recordStates, serve, waitForMenu, withBrowser } from "./support.mjs";
+import { lastRecord, recordStates, serve, sessionRows, waitForMenu, withBrowser } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
 const SITE = path.resolve(process.env.ROMIKA_WEB_SITE || path.join(REPO, "build/web"));
 const ARTIFACTS = path.resolve(process.env.ROMIKA_WEB_ARTIFACTS || path.join(REPO, "build/web-artifacts"));
-const CSV = "/romika/session_logs/orvel_73_romika_sessions.csv";
 const KEYPAD = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"];
 
 // What each window must give, in CSS pixels: the keypad cells, the key labels, the header's,
@@ -112,19 +111,6 @@ async function tapCell(page, label) {
 
 function waitForRight(page, text) {
   return page.waitForFunction((t) => document.getElementById("hud-right").textContent === t, text, { timeout: 10000 });
-}
-
-async function sessionRows(page) {
-  const text = await page.evaluate((file) => {
-    try {
-      return new TextDecoder().decode(window.Module.FS.readFile(file));
-    } catch {
-      return "";
-    }
-  }, CSV);
-  const lines = text.split("\r\n").filter((l) => l !== "");
-  const header = (lines[0] || "").split(",");
-  return lines.slice(1).map((l) => Object.fromEntries(l.split(",").map((v, i) => [header[i], v])));
 }
 
 // Turns the device: the window takes the new size and the game its new screen.

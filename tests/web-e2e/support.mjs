@@ -300,18 +300,6 @@ export async function sessionText(page) {
   return page.evaluate(() => window.romikaSessions.csv());
 }
 
-// The rows of the game's own file in this tab (this visit's only).
-export async function gameFileRows(page) {
-  const text = await page.evaluate((file) => {
-    try {
-      return new TextDecoder().decode(window.Module.FS.readFile(file));
-    } catch {
-      return "";
-    }
-  }, CSV);
-  return parseCsv(text);
-}
-
 export function parseCsv(text) {
   const lines = text.split("\r\n").filter((l) => l !== "");
   if (lines.length === 0) {
