@@ -1,5 +1,7 @@
 #include "platform_utils.hpp"
 
+#include "os_files.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -89,18 +91,15 @@ std::filesystem::path get_resource_base_dir() {
 #if defined(__EMSCRIPTEN__)
     return "/"; // the preloaded files sit at the root of the virtual file system
 #else
-    std::error_code ec;
-#if defined(__linux__)
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) {
-        return exe.parent_path();
+    if (std::filesystem::path dir = program_dir(); !dir.empty()) {
+        return dir;
     }
-#endif
     if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path dir(base);
+        std::filesystem::path dir = path_from_utf8(base);
         SDL_free(base);
         return dir;
     }
+    std::error_code ec;
     std::filesystem::path cwd = std::filesystem::current_path(ec);
     return ec ? std::filesystem::path(".") : cwd;
 #endif
@@ -281,11 +280,11 @@ std::optional<UIFont> open_packaged_font(int size, const FontLookup& lookup) {
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
         return std::nullopt;
     }
-    TTF_Font* font = open_drawing_font(path->string(), size, 0);
+    TTF_Font* font = open_drawing_font(path_utf8(*path), size, 0);
     if (font == nullptr) {
         return std::nullopt;
     }
-    return UIFont(font, size, FontSource::packaged_file, path->string());
+    return UIFont(font, size, FontSource::packaged_file, path_utf8(*path));
 }
 
 UIFont open_builtin_font(int size) {
@@ -310,7 +309,7 @@ UIFont load_ui_font(int size, const FontLookup& lookup) {
         if (lookup.find_system_font) {
             if (const auto found = lookup.find_system_font(lookup.family_key)) {
                 std::error_code ec;
-                if (std::filesystem::is_regular_file(found->path, ec)) {
+                if (std::filesystem::is_regular_file(path_from_utf8(found->path), ec)) {
                     if (TTF_Font* font = open_drawing_font(found->path, size, found->index)) {
                         return UIFont(font, size, FontSource::system_font, found->path);
                     }
