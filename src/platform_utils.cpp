@@ -16,7 +16,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
-#if !defined(__EMSCRIPTEN__)
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -120,7 +120,11 @@ std::string get_font_name() {
 }
 
 FontLookup default_font_lookup() {
+#if defined(_WIN32)
+    return {get_resource_base_dir(), get_font_name(), find_system_font_windows};
+#else
     return {get_resource_base_dir(), get_font_name(), find_system_font_fontconfig};
+#endif
 }
 
 std::optional<std::filesystem::path> get_font_path(const FontLookup& lookup) {
@@ -152,8 +156,44 @@ std::string normalize_family_name(std::string_view family) {
     return key;
 }
 
+std::optional<SystemFontFile> match_font_registry_entry(std::string_view name,
+                                                        std::string_view file,
+                                                        std::string_view family_key,
+                                                        const std::filesystem::path& fonts_dir) {
+    // "Family (TrueType)": the kind in brackets is not part of the name.
+    if (name.ends_with(')')) {
+        if (const std::size_t open = name.rfind(" ("); open != std::string_view::npos) {
+            name = name.substr(0, open);
+        }
+    }
+    const std::filesystem::path path = path_from_utf8(file);
+    std::string extension = normalize_family_name(path_utf8(path.extension()));
+    if (extension != ".ttf" && extension != ".ttc" && extension != ".otf" && extension != ".otc") {
+        return std::nullopt;
+    }
+    const std::string wanted = normalize_family_name(family_key);
+    long index = 0;
+    for (;;) {
+        const std::size_t joint = name.find(" & ");
+        if (normalize_family_name(name.substr(0, joint)) == wanted) {
+            return SystemFontFile{path_utf8(path.is_absolute() ? path : fonts_dir / path), index};
+        }
+        if (joint == std::string_view::npos) {
+            return std::nullopt;
+        }
+        name.remove_prefix(joint + 3);
+        ++index;
+    }
+}
+
+#if !defined(_WIN32)
+std::optional<SystemFontFile> find_system_font_windows(const std::string&) {
+    return std::nullopt;
+}
+#endif
+
 std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& family_key) {
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
     (void)family_key;
     return std::nullopt;
 #else
@@ -386,12 +426,15 @@ namespace {
 
 std::atomic<bool> g_quit_requested{false};
 
+#if !defined(_WIN32)
 extern "C" void on_quit_signal(int) {
     g_quit_requested.store(true);
 }
+#endif
 
 } // namespace
 
+#if !defined(_WIN32) // Windows: platform_win32.cpp
 void install_quit_signal_handlers() {
 #if defined(SIGHUP)
     // Logout and shutdown (SIGHUP, SIGTERM) and Ctrl+C end the game as a window close does.
@@ -403,6 +446,15 @@ void install_quit_signal_handlers() {
         sigaction(sig, &action, nullptr);
     }
 #endif
+}
+
+void watch_session_end(SDL_Window*, std::function<void()>) {}
+void quit_finished() {}
+void attach_console_output() {}
+#endif
+
+void request_quit() {
+    g_quit_requested.store(true);
 }
 
 bool quit_requested() {
