@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace romika {
 
@@ -42,11 +43,19 @@ class ReadOnlyFile {
     // writer must not hang the game).
     static std::optional<ReadOnlyFile> open(const std::filesystem::path& path);
 
-    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
-    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept
+        : handle_(std::exchange(other.handle_, CLOSED)), size_(other.size_) {}
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, CLOSED);
+            size_ = other.size_;
+        }
+        return *this;
+    }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
+    ~ReadOnlyFile() { close(); }
 
     std::uint64_t size() const { return size_; }
     // Reads up to `length` bytes at `offset`; fewer when the file ends (or shrank) first.
@@ -54,9 +63,10 @@ class ReadOnlyFile {
 
   private:
     ReadOnlyFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
+    static constexpr std::intptr_t CLOSED = -1; // also INVALID_HANDLE_VALUE
     void close();
 
-    std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
+    std::intptr_t handle_ = CLOSED; // a file descriptor, or a Windows HANDLE
     std::uint64_t size_ = 0;
 };
 

@@ -239,29 +239,10 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const fs::path& path) {
     return ReadOnlyFile(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : handle_(other.handle_), size_(other.size_) {
-    other.handle_ = -1;
-}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        size_ = other.size_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    close();
-}
-
 void ReadOnlyFile::close() {
-    if (handle_ >= 0) {
+    if (handle_ != CLOSED) {
         ::close(static_cast<int>(handle_));
-        handle_ = -1;
+        handle_ = CLOSED;
     }
 }
 

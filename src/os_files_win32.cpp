@@ -230,29 +230,10 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const fs::path& path) {
                         static_cast<std::uint64_t>(size.QuadPart));
 }
 
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : handle_(other.handle_), size_(other.size_) {
-    other.handle_ = -1;
-}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        size_ = other.size_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    close();
-}
-
 void ReadOnlyFile::close() {
-    if (handle_ != -1) {
+    if (handle_ != CLOSED) {
         CloseHandle(reinterpret_cast<HANDLE>(handle_));
-        handle_ = -1;
+        handle_ = CLOSED;
     }
 }
 

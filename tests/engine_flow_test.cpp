@@ -454,6 +454,14 @@ TEST_F(GameFlow, close_in_the_frame_the_last_countdown_ends_writes_stopped) {
     EXPECT_EQ(split_fields(all[0])[1], "stopped");
 }
 
+// Every row of the file is a stopped session, and there are `count` of them.
+void expect_all_stopped(const std::vector<std::string>& all, std::size_t count) {
+    ASSERT_EQ(all.size(), count);
+    for (const auto& row : all) {
+        EXPECT_EQ(split_fields(row)[1], "stopped");
+    }
+}
+
 #if defined(SIGHUP)
 TEST_F(GameFlow, quit_signals_end_the_loop_like_a_window_close) {
     install_quit_signal_handlers();
@@ -469,11 +477,7 @@ TEST_F(GameFlow, quit_signals_end_the_loop_like_a_window_close) {
         frame(*game);
     }
     clear_quit_request();
-    const auto all = rows();
-    ASSERT_EQ(all.size(), 3u);
-    for (const auto& row : all) {
-        EXPECT_EQ(split_fields(row)[1], "stopped");
-    }
+    expect_all_stopped(rows(), 3);
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
@@ -514,11 +518,7 @@ TEST_F(GameFlow, console_events_end_the_loop_like_a_window_close) {
         frame(*game);
     }
     clear_quit_request();
-    const auto all = rows();
-    ASSERT_EQ(all.size(), 3u);
-    for (const auto& row : all) {
-        EXPECT_EQ(split_fields(row)[1], "stopped");
-    }
+    expect_all_stopped(rows(), 3);
 }
 #endif
 

@@ -94,22 +94,11 @@ WRONG=1
 FOCUS=4 # where the ring is
 CORRECT=0
 
+first_digit_shot() { [[ $1 == 1 ]] && shot 07-first-digit-dialled; }
 for trial in 1 2 3; do
     remember_prompt
-    dialled=""
-    for pos in 1 2 3 4; do
-        JUDGED=""
-        for digit in 0 1 2 3 4 5 6 7 8 9; do
-            press_and_judge "$digit" $((pos == 4))
-            [[ $JUDGED == correct ]] && break
-        done
-        [[ $JUDGED == correct ]] || die "number $trial: no key was right for digit $pos"
-        dialled+=$digit
-        if [[ $trial == 1 && $pos == 1 ]]; then
-            shot 07-first-digit-dialled
-        fi
-    done
-    log "number $trial of level 1 was $dialled"
+    if [[ $trial == 1 ]]; then dial_by_trial 4 first_digit_shot; else dial_by_trial 4; fi
+    log "number $trial of level 1 was $DIALLED"
     if [[ $trial == 1 ]]; then
         shot 08-number-done
         expect_eq "number done: green box" "$(box_colour "$FRAME")" "$SUCCESS"

@@ -495,6 +495,23 @@ press_and_judge() {
     fi
 }
 
+# dial_by_trial LENGTH [HOOK]: a whole number of LENGTH digits by trial and error; DIALLED is the
+# number. HOOK, if given, is called with the position after each right digit.
+dial_by_trial() {
+    local length=$1 hook=${2:-} pos digit
+    DIALLED=""
+    for ((pos = 1; pos <= length; pos++)); do
+        JUDGED=""
+        for digit in 0 1 2 3 4 5 6 7 8 9; do
+            press_and_judge "$digit" $((pos == length))
+            [[ $JUDGED == correct ]] && break
+        done
+        [[ $JUDGED == correct ]] || die "no key was right for digit $pos"
+        DIALLED+=$digit
+        [[ -z "$hook" ]] || "$hook" "$pos"
+    done
+}
+
 # ---- Session file ---------------------------------------------------------------------------
 
 # check_csv_form FILE: header, CRLF on every line, no byte-order mark, twelve fields a row.

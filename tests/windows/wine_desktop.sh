@@ -121,17 +121,8 @@ FOCUS=0
 CORRECT=0
 WRONG=0
 remember_prompt
-dialled=""
-for pos in 1 2 3 4; do
-    JUDGED=""
-    for digit in 0 1 2 3 4 5 6 7 8 9; do
-        press_and_judge "$digit" $((pos == 4))
-        [[ $JUDGED == correct ]] && break
-    done
-    [[ $JUDGED == correct ]] || die "no key was right for digit $pos"
-    dialled+=$digit
-done
-log "the first number was $dialled ($WRONG wrong presses on the way)"
+dial_by_trial 4
+log "the first number was $DIALLED ($WRONG wrong presses on the way)"
 shot 03-number-dialled
 expect_eq "number done: green box" "$(box_colour "$FRAME")" "$SUCCESS"
 key Escape
