@@ -4,6 +4,8 @@
 #include "language.hpp"
 #include "platform_utils.hpp"
 
+// The program's own main on every system (SDL would otherwise rename it on Windows).
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <exception>
@@ -49,6 +51,8 @@ void clean_up(MultiSelectGame* game) {
 } // namespace
 
 int desktop_main() {
+    attach_console_output();
+    SDL_SetMainReady();
     // Our own handlers for SIGINT, SIGTERM and SIGHUP, so all three end the game alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     install_quit_signal_handlers();
@@ -65,6 +69,15 @@ int desktop_main() {
     std::string failure;
     try {
         game = std::make_unique<Game>();
+        // Logging off ends a Windows program right after telling its window: the session is
+        // written there and then.
+        watch_session_end(game->window(), [running = game.get()] {
+            try {
+                running->stop_session();
+            } catch (...) {
+                // The clean-up on the way out tries again and says so if it fails.
+            }
+        });
         game->run();
     } catch (const std::exception& error) {
         failure = error.what();
@@ -78,6 +91,7 @@ int desktop_main() {
     if (status != 0) {
         std::cerr << "romika: " << failure << '\n';
     }
+    quit_finished();
     return status;
 }
 

@@ -1,5 +1,7 @@
 #include "platform_utils.hpp"
 
+#include "os_files.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -14,7 +16,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #endif
-#if !defined(__EMSCRIPTEN__)
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -89,18 +91,15 @@ std::filesystem::path get_resource_base_dir() {
 #if defined(__EMSCRIPTEN__)
     return "/"; // the preloaded files sit at the root of the virtual file system
 #else
-    std::error_code ec;
-#if defined(__linux__)
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && exe.has_parent_path()) {
-        return exe.parent_path();
+    if (std::filesystem::path dir = program_dir(); !dir.empty()) {
+        return dir;
     }
-#endif
     if (char* base = SDL_GetBasePath()) {
-        std::filesystem::path dir(base);
+        std::filesystem::path dir = path_from_utf8(base);
         SDL_free(base);
         return dir;
     }
+    std::error_code ec;
     std::filesystem::path cwd = std::filesystem::current_path(ec);
     return ec ? std::filesystem::path(".") : cwd;
 #endif
@@ -121,7 +120,11 @@ std::string get_font_name() {
 }
 
 FontLookup default_font_lookup() {
+#if defined(_WIN32)
+    return {get_resource_base_dir(), get_font_name(), find_system_font_windows};
+#else
     return {get_resource_base_dir(), get_font_name(), find_system_font_fontconfig};
+#endif
 }
 
 std::optional<std::filesystem::path> get_font_path(const FontLookup& lookup) {
@@ -153,8 +156,44 @@ std::string normalize_family_name(std::string_view family) {
     return key;
 }
 
+std::optional<SystemFontFile> match_font_registry_entry(std::string_view name,
+                                                        std::string_view file,
+                                                        std::string_view family_key,
+                                                        const std::filesystem::path& fonts_dir) {
+    // "Family (TrueType)": the kind in brackets is not part of the name.
+    if (name.ends_with(')')) {
+        if (const std::size_t open = name.rfind(" ("); open != std::string_view::npos) {
+            name = name.substr(0, open);
+        }
+    }
+    const std::filesystem::path path = path_from_utf8(file);
+    std::string extension = normalize_family_name(path_utf8(path.extension()));
+    if (extension != ".ttf" && extension != ".ttc" && extension != ".otf" && extension != ".otc") {
+        return std::nullopt;
+    }
+    const std::string wanted = normalize_family_name(family_key);
+    long index = 0;
+    for (;;) {
+        const std::size_t joint = name.find(" & ");
+        if (normalize_family_name(name.substr(0, joint)) == wanted) {
+            return SystemFontFile{path_utf8(path.is_absolute() ? path : fonts_dir / path), index};
+        }
+        if (joint == std::string_view::npos) {
+            return std::nullopt;
+        }
+        name.remove_prefix(joint + 3);
+        ++index;
+    }
+}
+
+#if !defined(_WIN32)
+std::optional<SystemFontFile> find_system_font_windows(const std::string&) {
+    return std::nullopt;
+}
+#endif
+
 std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& family_key) {
-#if defined(__EMSCRIPTEN__)
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
     (void)family_key;
     return std::nullopt;
 #else
@@ -281,11 +320,11 @@ std::optional<UIFont> open_packaged_font(int size, const FontLookup& lookup) {
     if (!path || !std::filesystem::is_regular_file(*path, ec)) {
         return std::nullopt;
     }
-    TTF_Font* font = open_drawing_font(path->string(), size, 0);
+    TTF_Font* font = open_drawing_font(path_utf8(*path), size, 0);
     if (font == nullptr) {
         return std::nullopt;
     }
-    return UIFont(font, size, FontSource::packaged_file, path->string());
+    return UIFont(font, size, FontSource::packaged_file, path_utf8(*path));
 }
 
 UIFont open_builtin_font(int size) {
@@ -310,7 +349,7 @@ UIFont load_ui_font(int size, const FontLookup& lookup) {
         if (lookup.find_system_font) {
             if (const auto found = lookup.find_system_font(lookup.family_key)) {
                 std::error_code ec;
-                if (std::filesystem::is_regular_file(found->path, ec)) {
+                if (std::filesystem::is_regular_file(path_from_utf8(found->path), ec)) {
                     if (TTF_Font* font = open_drawing_font(found->path, size, found->index)) {
                         return UIFont(font, size, FontSource::system_font, found->path);
                     }
@@ -387,12 +426,15 @@ namespace {
 
 std::atomic<bool> g_quit_requested{false};
 
+#if !defined(_WIN32)
 extern "C" void on_quit_signal(int) {
     g_quit_requested.store(true);
 }
+#endif
 
 } // namespace
 
+#if !defined(_WIN32) // Windows: platform_win32.cpp
 void install_quit_signal_handlers() {
 #if defined(SIGHUP)
     // Logout and shutdown (SIGHUP, SIGTERM) and Ctrl+C end the game as a window close does.
@@ -404,6 +446,15 @@ void install_quit_signal_handlers() {
         sigaction(sig, &action, nullptr);
     }
 #endif
+}
+
+void watch_session_end(SDL_Window*, std::function<void()>) {}
+void quit_finished() {}
+void attach_console_output() {}
+#endif
+
+void request_quit() {
+    g_quit_requested.store(true);
 }
 
 bool quit_requested() {

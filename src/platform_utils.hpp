@@ -53,10 +53,29 @@ inline constexpr const char* NO_DISPLAY_MESSAGE =
 // ---- Quit signals ---------------------------------------------------------------------------
 
 // SIGINT, SIGTERM and SIGHUP set a flag; the game's next `handle_events` then acts as on a
-// window close.
+// window close. On Windows Ctrl+C, closing the console, logging off and shutting down do the
+// same.
 void install_quit_signal_handlers();
+void request_quit();
 bool quit_requested();
 void clear_quit_request();
+
+// Closing the console, logging off and shutting down end a Windows program soon after telling
+// it. `write_now` runs when the window hears of the end of the session (on the game's thread,
+// inside its event handling) and must write what cannot wait; a console closing waits for
+// `quit_finished` (at most a few seconds). No-ops elsewhere.
+void watch_session_end(SDL_Window* window, std::function<void()> write_now);
+void quit_finished();
+#if defined(_WIN32)
+// The console's handler itself, for the tests: sets the quit flag and, for a console closing,
+// logging off or shutting down, returns once `quit_finished` was called or the wait ran out.
+int handle_console_event(unsigned long event);
+#endif
+
+// Windows: a program without a console window of its own writes its banner and its failures
+// to the console it was started from, if any, in UTF-8. Output already redirected (a pipe, a
+// file) stays where it goes. A no-op elsewhere.
+void attach_console_output();
 
 // ---- Resources ------------------------------------------------------------------------------
 
@@ -94,8 +113,18 @@ std::optional<std::filesystem::path> get_font_path();
 std::string get_font_name();
 // Lower-case ASCII, spaces removed: "Noto Sans CJK KR" -> "notosanscjkkr".
 std::string normalize_family_name(std::string_view family);
-// Always absent in the web build, which has no fontconfig.
+// Always absent in the web build, which has no fontconfig, and on Windows.
 std::optional<SystemFontFile> find_system_font_fontconfig(const std::string& family_key);
+// Windows: the registry's lists of installed fonts (the machine's, then the user's), files
+// named there relative to the Windows fonts folder. Always absent elsewhere.
+std::optional<SystemFontFile> find_system_font_windows(const std::string& family_key);
+// One entry of such a list, e.g. "Malgun Gothic (TrueType)" = "malgun.ttf": the font when the
+// entry's family (or one of a collection's faces, joined by " & ") is the key's, else absent.
+// TrueType and OpenType files only.
+std::optional<SystemFontFile> match_font_registry_entry(std::string_view name,
+                                                        std::string_view file,
+                                                        std::string_view family_key,
+                                                        const std::filesystem::path& fonts_dir);
 
 // Packaged file, else system family, else the built-in font compiled into the program. Only a
 // failure of the built-in font is thrown (std::runtime_error).

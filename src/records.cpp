@@ -1,16 +1,12 @@
 #include "records.hpp"
 
 #include "language.hpp"
+#include "os_files.hpp"
 #include "shared_session_logger.hpp"
 #include "text_utils.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace romika {
 
@@ -290,14 +286,6 @@ std::optional<SessionRecord> session_of(const Record& record, StampReader& stamp
     return row;
 }
 
-int open_read_only(const char* path) {
-    int fd = -1;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // ---- Texts ----------------------------------------------------------------------------------
 
 void append_two_digits(std::string& text, std::int64_t value) {
@@ -530,34 +518,18 @@ bool tail_is_enough(std::span<const SessionRecord> rows) {
 
 void read_session_tail(const std::filesystem::path& path, std::string_view game_key,
                        SessionRows& out, std::string& buffer) {
-    const int fd = open_read_only(path.c_str());
-    if (fd < 0) {
-        return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const std::optional<ReadOnlyFile> file = ReadOnlyFile::open(path);
+    if (!file) {
         return;
     }
     // Parsed straight into `out`; a tail found too short is taken back before a longer one.
     const std::size_t rows_before = out.rows.size();
     const int damaged_before = out.damaged;
     for (std::size_t tail = RECORDS_FIRST_TAIL;; tail *= RECORDS_TAIL_GROWTH) {
-        const TailWindow window = tail_window(static_cast<std::uint64_t>(st.st_size), tail);
+        const TailWindow window = tail_window(file->size(), tail);
         buffer.resize(window.length);
-        std::size_t done = 0;
-        while (done < window.length) {
-            const ssize_t n = ::pread(fd, buffer.data() + done, window.length - done,
-                                      static_cast<off_t>(window.offset + done));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break; // the file got shorter meanwhile: what was read stands
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        buffer.resize(done);
+        // A file that got shorter meanwhile gives less: what was read stands.
+        buffer.resize(file->read_at(window.offset, buffer.data(), window.length));
         out.rows.resize(rows_before);
         out.damaged = damaged_before;
         parse_session_rows(buffer, window.at_file_start, game_key, out);
@@ -567,7 +539,6 @@ void read_session_tail(const std::filesystem::path& path, std::string_view game_
             break;
         }
     }
-    ::close(fd);
 }
 
 // ---- Figures --------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // One play session as a few counters and a tag, appended as one CSV row when it ends.
 #pragma once
 
+#include "os_files.hpp" // append_csv_row
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -39,7 +41,7 @@ std::string csv_field(std::string_view value);
 std::string csv_row(const std::vector<std::string>& fields);
 
 std::filesystem::path default_log_dir();      // `session_logs` beside the program, resolved
-std::filesystem::path default_fallback_dir(); // $XDG_DATA_HOME or ~/.local/share, romika/...
+std::filesystem::path default_fallback_dir(); // session_logs in the per-user folder, or empty
 
 class SessionLogger {
   public:
@@ -82,10 +84,5 @@ class SessionLogger {
     std::optional<std::chrono::steady_clock::time_point> started_monotonic_;
     std::vector<std::string> unwritten_;
 };
-
-// Appends `row` to `path` in one write, with the header first when the file is new, and syncs
-// it to disk. On any failure the file is left as it was and false is returned.
-bool append_csv_row(const std::filesystem::path& path, const std::string& header,
-                    const std::string& row);
 
 } // namespace romika

@@ -206,5 +206,42 @@ TEST_F(FontChain, a_packaged_file_cut_short_that_draws_nothing_is_passed_over) {
     EXPECT_NE(font.render("로미카", {0, 0, 0}).surface, nullptr);
 }
 
+// Windows lists its installed fonts as "Family (TrueType)" = file, the file relative to the
+// fonts folder unless a user installed it (then a full path); a collection joins its faces'
+// families with " & ". Only the family itself is the regular face: "Bold" is another entry.
+TEST(FontRegistry, an_entry_names_the_font_of_the_family_it_lists) {
+    const std::filesystem::path fonts = std::filesystem::path("C:") / "Windows" / "Fonts";
+#if defined(_WIN32)
+    const char* user_font = "C:\\Users\\me\\Fonts\\malgun.otf";
+#else
+    const char* user_font = "/home/me/.fonts/malgun.otf";
+#endif
+    struct Case {
+        const char* name;
+        const char* file;
+        std::optional<SystemFontFile> expected;
+    };
+    const Case cases[] = {
+        {"Malgun Gothic (TrueType)", "malgun.ttf", SystemFontFile{(fonts / "malgun.ttf").string()}},
+        {"malgun gothic", "MALGUN.TTF", SystemFontFile{(fonts / "MALGUN.TTF").string()}},
+        {"Malgun Gothic Bold (TrueType)", "malgunbd.ttf", std::nullopt},
+        {"Malgun Gothic Semilight (TrueType)", "malgunsl.ttf", std::nullopt},
+        {"Gulim & GulimChe & Malgun Gothic (TrueType)", "gulim.ttc",
+         SystemFontFile{(fonts / "gulim.ttc").string(), 2}},
+        {"Malgun Gothic (TrueType)", user_font, SystemFontFile{user_font}},
+        {"Malgun Gothic", "malgun.fon", std::nullopt}, // a bitmap font SDL_ttf cannot draw
+        {"Malgun Gothic (TrueType)", "", std::nullopt},
+        {"Arial (TrueType)", "arial.ttf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto found = match_font_registry_entry(c.name, c.file, "malgungothic", fonts);
+        ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.name << " = " << c.file;
+        if (found) {
+            EXPECT_EQ(found->path, c.expected->path) << c.name;
+            EXPECT_EQ(found->index, c.expected->index) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace romika
