@@ -5,15 +5,17 @@
 # tests beside it (which take the X server from tests/program/lib.sh's start_xvfb).
 #
 #   wine_prefix_ready DIR   exports WINEPREFIX=DIR, WINEDEBUG=-all and WINEDLLOVERRIDES, and
-#                           makes the prefix if it is not there yet (about 15 s the first time)
+#                           makes the prefix if it is not there yet (about 10 s the first time);
+#                           nothing of it reaches the Unix home (no links, no menu entries)
 #   wine_unix_to_windows P  prints the Windows path (Z:\...) of a Unix path P
 
 wine_prefix_ready() {
     local dir
     dir=$(readlink -m "$1") # Wine takes only an absolute prefix
     export WINEPREFIX="$dir" WINEDEBUG=-all
-    # No Mono or Gecko installer when a prefix is made: the game needs neither.
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installer when a prefix is made (the game needs neither), and no menu
+    # entries, icons or file associations written into the Unix home for what gets installed.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     [[ -f "$dir/.romika-prefix-ready" ]] && return 0
     mkdir -p "$(dirname "$dir")"
     (
@@ -25,6 +27,14 @@ wine_prefix_ready() {
             >>"$dir.log" 2>&1 || exit 1
         # The registry reaches the prefix's files when the server ends.
         wineserver -w
+        # Wine links the user's Desktop, Documents and the like to the Unix home; an install
+        # test's shortcuts belong inside the prefix.
+        local link
+        for link in "$dir"/drive_c/users/*/*; do
+            if [[ -L "$link" ]]; then
+                rm "$link" && mkdir "$link" || exit 1
+            fi
+        done
         touch "$dir/.romika-prefix-ready"
     ) 8>"$dir.lock"
 }
