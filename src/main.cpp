@@ -61,6 +61,9 @@ int desktop_main() {
         std::cerr << "romika: " << NO_DISPLAY_MESSAGE << '\n';
         return 1;
     }
+    // Before the display is first asked for its size: Windows reports a scaled one to programs
+    // that are not DPI-aware.
+    setup_media_environment();
     get_settings();
     print_banner(std::cout);
 

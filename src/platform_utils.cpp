@@ -71,7 +71,9 @@ void setup_media_environment() {
     // Without this Windows scales the window up and blurs it on high-DPI displays.
     if (HMODULE user32 = LoadLibraryA("user32.dll")) {
         using SetAwareFn = BOOL(WINAPI*)();
-        auto set_aware = reinterpret_cast<SetAwareFn>(GetProcAddress(user32, "SetProcessDPIAware"));
+        // Through void (*)(), the type that converts to any other function's without a warning.
+        auto set_aware = reinterpret_cast<SetAwareFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDPIAware")));
         if (set_aware != nullptr) {
             set_aware();
         }

@@ -73,7 +73,7 @@ class FrameBatchTest : public test::TtfTest {
             draw(batch);
             batch.paint();
         } else {
-            EXPECT_NE(SDL_BYTESPERPIXEL(format), 4) << name;
+            EXPECT_NE(SDL_BYTESPERPIXEL(format), 4u) << name;
             SurfaceTarget fallback(batched.get());
             draw(fallback);
         }

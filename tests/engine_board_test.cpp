@@ -114,8 +114,7 @@ TEST_F(Board, the_focus_ring_stays_on_while_a_finished_number_is_shown) {
     const Rect ring = get_focus_rect(game->state().cell_rects[3]);
     EXPECT_EQ(at(ring.centerx(), ring.y), COLORS::ACCENT);
     EXPECT_EQ(at(ring.x, ring.centery()), COLORS::ACCENT);
-    EXPECT_EQ(at(get_focus_rect(game->state().cell_rects[0]).centerx(), 269),
-              COLORS::BACKGROUND);
+    EXPECT_EQ(at(get_focus_rect(game->state().cell_rects[0]).centerx(), 269), COLORS::BACKGROUND);
     frames(*game, 30); // still in "feedback", the box counting down
     ASSERT_EQ(game->state_word(), "feedback");
     EXPECT_EQ(at(ring.centerx(), ring.y), COLORS::ACCENT);

@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <thread>
+
+#if defined(_WIN32)
+#define NOGDI // its ERROR would shadow the palette's
+#include <windows.h>
+#endif
 
 namespace romika {
 namespace {
@@ -446,6 +454,7 @@ TEST_F(GameFlow, close_in_the_frame_the_last_countdown_ends_writes_stopped) {
     EXPECT_EQ(split_fields(all[0])[1], "stopped");
 }
 
+#if defined(SIGHUP)
 TEST_F(GameFlow, quit_signals_end_the_loop_like_a_window_close) {
     install_quit_signal_handlers();
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
@@ -469,6 +478,49 @@ TEST_F(GameFlow, quit_signals_end_the_loop_like_a_window_close) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
 }
+#endif
+
+#if defined(_WIN32)
+// Ctrl+C and Ctrl+Break are answered at once; a console closing is answered only once the game
+// has written its session, because Windows ends the process as soon as the answer comes.
+TEST_F(GameFlow, console_events_end_the_loop_like_a_window_close) {
+    for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT}) {
+        clear_quit_request();
+        push_key(SDLK_SPACE);
+        frame(*game);
+        ASSERT_TRUE(game->state().session_active);
+        std::atomic<bool> answered{false};
+        std::thread console([&] {
+            EXPECT_EQ(handle_console_event(event), TRUE);
+            answered = true;
+        });
+        if (event != CTRL_CLOSE_EVENT) {
+            console.join();
+        } else {
+            for (int i = 0; i < 400 && !quit_requested(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        EXPECT_TRUE(quit_requested()) << "event " << event;
+        EXPECT_FALSE(frame(*game)) << "event " << event;
+        EXPECT_FALSE(game->state().session_active);
+        if (event == CTRL_CLOSE_EVENT) {
+            EXPECT_FALSE(answered) << "answered before the session was written";
+            EXPECT_EQ(rows().size(), 3u);
+            quit_finished();
+            console.join();
+        }
+        push_key(SDLK_ESCAPE);
+        frame(*game);
+    }
+    clear_quit_request();
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 3u);
+    for (const auto& row : all) {
+        EXPECT_EQ(split_fields(row)[1], "stopped");
+    }
+}
+#endif
 
 TEST_F(GameFlow, the_engine_defaults_differ_from_the_game) {
     EXPECT_EQ(game->config.CAPTION, "로미카");

@@ -1,6 +1,7 @@
 // Leaving out frames identical to the one shown: never a stale picture, every change and every
 // spoilt window repainted, in both flavours.
 #include "engine_support.hpp"
+#include "env_support.hpp"
 #include "page_double.hpp"
 #include "pixel_support.hpp"
 
@@ -331,7 +332,7 @@ TEST_F(WebFrameSkip, a_change_is_painted_and_handed_over) {
 
 TEST_F(FrameSkip, the_frame_log_gets_one_timestamp_per_frame) {
     const std::filesystem::path log = dir / "frames.txt";
-    ASSERT_EQ(setenv("ROMIKA_FRAME_LOG", log.c_str(), 1), 0);
+    ASSERT_EQ(setenv("ROMIKA_FRAME_LOG", log.string().c_str(), 1), 0);
     open();
     push_quit(); // the loop ends after this frame
     game->run();

@@ -9,8 +9,6 @@
 
 #include <ctime>
 
-#include <sys/stat.h>
-
 namespace romika {
 namespace {
 
@@ -118,8 +116,7 @@ TEST_F(RecordsScreen, opening_and_leaving_it_never_writes_to_the_session_files) 
     const fs::path csv =
         dir.write("session_logs/orvel_73_romika_sessions.csv",
                   header() + row("2026-03-09T10:00:00", 3, 30, 3) + "orvel_73_romika,torn");
-    struct stat before {};
-    ASSERT_EQ(::stat(csv.c_str(), &before), 0);
+    const auto written_before = fs::last_write_time(csv);
     const std::string bytes = read_file(csv);
     for (int i = 0; i < 3; ++i) {
         open_records();
@@ -128,11 +125,8 @@ TEST_F(RecordsScreen, opening_and_leaving_it_never_writes_to_the_session_files) 
         frame(*game);
         ASSERT_EQ(game->state_word(), "menu");
     }
-    struct stat after {};
-    ASSERT_EQ(::stat(csv.c_str(), &after), 0);
     EXPECT_EQ(read_file(csv), bytes);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(fs::last_write_time(csv), written_before);
     EXPECT_FALSE(fs::exists(dir / "fallback")) << "the per-user folder was made";
 }
 

@@ -21,7 +21,7 @@ TEST(Screenshots, every_screen_is_drawn_and_kept) {
         // Something besides the cleared background must have been drawn.
         EXPECT_TRUE(ink_box(game.screen, {0, 0, 1440, 900}, COLORS::BACKGROUND).has_value())
             << name;
-        EXPECT_EQ(SDL_SaveBMP(game.screen, (out / (name + ".bmp")).c_str()), 0) << name;
+        EXPECT_EQ(SDL_SaveBMP(game.screen, (out / (name + ".bmp")).string().c_str()), 0) << name;
     };
 
     keep("01-menu");

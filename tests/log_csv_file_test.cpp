@@ -1,5 +1,6 @@
 // The CSV form of a session row, the local time stamps, the default folders and the single
 // append that either lands whole or leaves the file as it was.
+#include "env_support.hpp"
 #include "shared_session_logger.hpp"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 #include <stdlib.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 namespace romika {
 namespace {
@@ -26,9 +30,10 @@ using namespace std::chrono_literals;
 class AppendCsvRow : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "romika-csv-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        std::random_device seed;
+        root = fs::temp_directory_path() /
+               ("romika-csv-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        ASSERT_TRUE(fs::create_directory(root)) << root;
     }
     void TearDown() override {
         std::error_code ec;
@@ -134,7 +139,7 @@ TEST(SystemClock, gives_the_real_wall_and_monotonic_time) {
 class FallbackDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        for (const char* name : {"XDG_DATA_HOME", "HOME", "LOCALAPPDATA"}) {
             const char* value = std::getenv(name);
             saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -160,6 +165,24 @@ class FallbackDir : public ::testing::Test {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+#if defined(_WIN32)
+TEST_F(FallbackDir, fallback_folder_is_under_local_app_data_when_it_is_absolute) {
+    struct Case {
+        const char* local;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\me\\AppData\\Local", "C:\\Users\\me\\AppData\\Local\\romika\\session_logs"},
+        {"relative\\data", fs::path()},
+        {nullptr, fs::path()},
+    };
+    for (const auto& c : cases) {
+        set("LOCALAPPDATA", c.local);
+        EXPECT_EQ(default_fallback_dir().lexically_normal(), c.expected.lexically_normal())
+            << (c.local ? c.local : "(unset)");
+    }
+}
+#else
 TEST_F(FallbackDir, fallback_folder_follows_xdg_data_home_only_when_absolute) {
     struct Case {
         const char* xdg;
@@ -182,12 +205,17 @@ TEST_F(FallbackDir, fallback_folder_follows_xdg_data_home_only_when_absolute) {
             << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
     }
 }
+#endif
 
 TEST(DefaultLogDir, is_session_logs_beside_the_program_with_links_resolved) {
     const fs::path dir = default_log_dir();
     EXPECT_TRUE(dir.is_absolute());
     EXPECT_EQ(dir.filename(), "session_logs");
+#if defined(_WIN32)
+    EXPECT_TRUE(fs::exists(dir.parent_path() / "test_log.exe")) << dir;
+#else
     EXPECT_TRUE(fs::exists(dir.parent_path() / "test_log")) << dir;
+#endif
     EXPECT_EQ(dir.parent_path(), fs::canonical(dir.parent_path()));
 }
 
@@ -216,15 +244,20 @@ TEST_F(AppendCsvRow, new_file_gets_header_then_row_and_existing_files_only_the_r
 TEST_F(AppendCsvRow, unreachable_targets_fail_without_creating_anything) {
     write_file(root / "plain", "x");
     fs::create_directory(root / "dir.csv");
+    std::vector<fs::path> paths = {root / "plain" / "log.csv", root / "no" / "such" / "log.csv",
+                                   root / "dir.csv"};
+#if !defined(_WIN32) // links need rights there that a player's account lacks
     fs::create_symlink(root / "missing" / "target.csv", root / "dangling.csv");
-    for (const fs::path& path : {root / "plain" / "log.csv", root / "no" / "such" / "log.csv",
-                                 root / "dir.csv", root / "dangling.csv"}) {
+    paths.push_back(root / "dangling.csv");
+#endif
+    for (const fs::path& path : paths) {
         EXPECT_FALSE(append_csv_row(path, "h\r\n", "r\r\n")) << path;
     }
     EXPECT_EQ(read_file(root / "plain"), "x");
     EXPECT_FALSE(fs::exists(root / "missing"));
 }
 
+#if !defined(_WIN32) // a full device and a cap on file sizes are POSIX's
 TEST_F(AppendCsvRow, full_device_is_a_failure) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
@@ -286,6 +319,7 @@ TEST_F(AppendCsvRow, a_new_file_whose_write_fails_is_removed) {
     ASSERT_TRUE(append_csv_row(file, HEADER, "r\r\n"));
     EXPECT_EQ(read_file(file), HEADER + "r\r\n");
 }
+#endif
 
 } // namespace
 } // namespace romika

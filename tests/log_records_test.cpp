@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 namespace romika {
 namespace {
@@ -154,20 +156,24 @@ TEST_F(RecordsFixtures, rows_with_quoted_fields_read_as_the_loggers_own) {
 TEST_F(RecordsFixtures, reading_never_changes_the_file) {
     const fs::path path =
         dir.write("sessions.csv", generated_file(expected["cases"].array.back()["generate"]));
+    const auto written_before = fs::last_write_time(path);
+#if !defined(_WIN32)
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
+#endif
     const std::string bytes = read_file(path);
     const fs::path paths[] = {path};
     for (int i = 0; i < 3; ++i) {
         (void)load_records(paths, KEY, now);
     }
+    EXPECT_EQ(read_file(path), bytes);
+    EXPECT_EQ(fs::last_write_time(path), written_before);
+#if !defined(_WIN32) // not even the file's status changes (no chmod, no touch)
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(read_file(path), bytes);
-    EXPECT_EQ(after.st_size, before.st_size);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+#endif
 }
 
 // ---- Rows and figures -----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,9 +70,10 @@ const std::string FILE_NAME = "orvel_73_romika_sessions.csv";
 class SessionLogTest : public ::testing::Test {
   public:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "romika-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        std::random_device seed;
+        root = fs::temp_directory_path() /
+               ("romika-log-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        ASSERT_TRUE(fs::create_directory(root)) << root;
         primary = root / "game" / "session_logs";
         fallback = root / "user" / "romika" / "session_logs";
     }
@@ -357,21 +359,22 @@ TEST_F(SessionLogTest, rows_go_to_the_fallback_when_the_game_folder_is_unusable)
         const char* what;
         std::function<void(SessionLogTest&)> spoil;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"folder cannot be created", [](SessionLogTest& t) { t.primary = t.blocked_dir("f1"); }},
         {"folder is a regular file",
          [](SessionLogTest& t) {
              fs::create_directories(t.primary.parent_path());
              write_file(t.primary, "x");
          }},
-        {"file is on a full device",
-         [](SessionLogTest& t) {
-             fs::create_directories(t.primary);
-             fs::create_symlink("/dev/full", t.primary_csv());
-         }},
         {"file name is taken by a folder",
          [](SessionLogTest& t) { fs::create_directories(t.primary_csv()); }},
     };
+#if !defined(_WIN32)
+    cases.push_back({"file is on a full device", [](SessionLogTest& t) {
+                         fs::create_directories(t.primary);
+                         fs::create_symlink("/dev/full", t.primary_csv());
+                     }});
+#endif
     for (const auto& c : cases) {
         const fs::path base = root / c.what;
         primary = base / "game" / "session_logs";

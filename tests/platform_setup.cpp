@@ -1,5 +1,6 @@
 // Telling systems apart, start-up environment, the display probe, resource paths and the page
 // host seam.
+#include "env_support.hpp"
 #include "platform_utils.hpp"
 
 #include <gtest/gtest.h>
@@ -99,8 +100,10 @@ TEST_F(DisplayEnv, a_display_is_named_by_display_wayland_display_or_a_chosen_dri
         const char* name;
         const char* value;
         bool named;
-    } cases[] = {{nullptr, nullptr, false},      {"DISPLAY", ":0", true},
-                 {"WAYLAND_DISPLAY", "wayland-0", true}, {"SDL_VIDEODRIVER", "dummy", true},
+    } cases[] = {{nullptr, nullptr, false},
+                 {"DISPLAY", ":0", true},
+                 {"WAYLAND_DISPLAY", "wayland-0", true},
+                 {"SDL_VIDEODRIVER", "dummy", true},
                  {"DISPLAY", "", false}};
     for (const auto& c : cases) {
         set_only(c.name, c.value);

@@ -94,52 +94,6 @@ WRONG=1
 FOCUS=4 # where the ring is
 CORRECT=0
 
-# press_and_judge DIGIT LAST: clicks the key, then presses an arrow key behind it. The arrow
-# moves the ring only while the board still takes input; once the ring has moved, the click
-# ahead of it in the queue has been handled too, and the box tells how it went. A correct
-# digit also changes the prompt (even the last one, after which arrows are ignored).
-# Sets JUDGED to correct or wrong.
-# The prompt panel as it was before the press is kept in $PROMPT_REF (see remember_prompt).
-PROMPT_REF="$WORK/prompt-before"
-remember_prompt() {
-    grab
-    probe "$FRAME" - "$PROMPT_REF"
-}
-
-press_and_judge() {
-    local digit=$1 last=$2 arrow next
-    if ((FOCUS % 3 == 0)); then
-        arrow=Right next=$((FOCUS + 1))
-    else
-        arrow=Left next=$((FOCUS - 1))
-    fi
-    click_cell "$(cell_of "$digit")"
-    key "$arrow"
-    local settled=0 i
-    for ((i = 0; i < 100; i++)); do
-        sleep 0.03
-        grab || continue
-        probe "$FRAME" "$PROMPT_REF" "$PROMPT_REF.new"
-        if [[ $P_PROMPT == diff || $P_RING == "$next" ]]; then
-            settled=1
-            break
-        fi
-    done
-    mv -f "$PROMPT_REF.new" "$PROMPT_REF"
-    ((settled)) || die "digit $digit: neither the prompt nor the ring changed within 3 s"
-    if [[ $P_PROMPT == diff ]]; then
-        [[ "$P_BOX" == "$SUCCESS" ]] || fail "digit $digit changed the prompt but the box is '$P_BOX'"
-        JUDGED=correct
-        CORRECT=$((CORRECT + 1))
-        ((last)) || FOCUS=$next
-    else
-        [[ "$P_BOX" == "$ERROR" ]] || fail "digit $digit left the prompt but the box is '$P_BOX'"
-        JUDGED=wrong
-        WRONG=$((WRONG + 1))
-        FOCUS=$next
-    fi
-}
-
 for trial in 1 2 3; do
     remember_prompt
     dialled=""

@@ -1,4 +1,6 @@
 // Runs the tests on SDL's display-less drivers unless the environment chose others.
+#include "env_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,11 @@ int main(int argc, char** argv) {
 #ifdef ROMIKA_TEST_TZ
     // A time zone the whole test program runs in, whatever the machine's own.
     setenv("TZ", ROMIKA_TEST_TZ, 1);
+#if defined(_WIN32)
+    _tzset();
+#else
     tzset();
+#endif
 #endif
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
