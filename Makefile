@@ -61,8 +61,8 @@ test-web: setup-all
 windows: setup-windows
 	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/build-windows.sh
 
-# Its unit and engine tests, and the whole program, under Wine.
-test-windows: windows
+# Its unit and engine tests, and the whole program, under Wine (compared with the Linux build).
+test-windows: build windows
 	cd $(BUILD)/windows-build && ctest --output-on-failure -j $(JOBS)
 
 install: build

@@ -34,20 +34,17 @@ target_link_libraries(romika_media INTERFACE ${ROMIKA_WINDOWS_DEPS}/lib/libSDL2_
   ${ROMIKA_WINDOWS_DEPS}/lib/libfreetype.a ${ROMIKA_WINDOWS_DEPS}/lib/libSDL2.a
   ${ROMIKA_WINDOWS_SYSTEM_LIBS})
 
+set(ROMIKA_WINDOWS_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages CACHE PATH
+    "Where the Windows zip and installer are written")
+# The Linux build that the whole-program tests compare the Windows program with (the
+# Makefile's build/desktop).
+set(ROMIKA_LINUX_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/desktop CACHE PATH
+    "The Linux build the Windows program tests compare with")
+
 if(ROMIKA_BUILD_TESTS)
   enable_testing() # here, at the top level: called from a function it makes no test list
 endif()
 
-# Test files left out of the Windows build, for now: they use POSIX calls and types that
-# MinGW does not have. The session file's behaviours they pin on Linux are checked on Windows
-# by the whole-program tests under Wine (tests/windows).
-set(ROMIKA_WINDOWS_TEST_EXCLUDE
-    log_csv_file_test.cpp         # sys/resource.h (setrlimit, SIGXFSZ); /dev/full
-    log_records_test.cpp          # stat's st_mtim / st_ctim; path::c_str() as const char*
-    engine_records_test.cpp       # stat's st_mtim; path::c_str() as const char*
-    engine_flow_test.cpp          # SIGHUP
-    engine_frame_skip_test.cpp    # path::c_str() as const char* (wchar_t on Windows)
-    engine_screenshots_test.cpp)  # path::c_str() as const char* (wchar_t on Windows)
 
 # The icon: every size Windows asks for (list views, title bar, taskbar, Start menu, the
 # desktop at large scales), drawn from the same picture as the Linux launcher's.
@@ -130,20 +127,21 @@ macro(romika_windows_tests)
   # current drive is.
   set(ROMIKA_TEST_SOURCE_DIR "Z:${CMAKE_SOURCE_DIR}")
   set(ROMIKA_TEST_BINARY_DIR "Z:${CMAKE_BINARY_DIR}")
-  # setenv, unsetenv and mkdtemp for the test programs, which use them as on Linux.
-  set(ROMIKA_TEST_FORCE_INCLUDE ${CMAKE_SOURCE_DIR}/tests/support/win32_posix.hpp)
-  set(ROMIKA_TEST_EXCLUDE ${ROMIKA_WINDOWS_TEST_EXCLUDE})
   add_subdirectory(tests)
 
-  # Whole-program tests under Wine and Xvfb: tests/windows/*.sh, each given the program and this
-  # build's folder, like the Linux ones in tests/program.
+  # Whole-program tests under Wine and Xvfb: tests/windows/*.sh, each given the program, this
+  # build's folder and the Linux build's (its program and layout tool to compare with), and
+  # told where the packages are. `make test-windows` builds all three first.
   file(GLOB wine_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.sh)
   list(FILTER wine_tests EXCLUDE REGEX "/(lib|wine-run)\\.sh$") # helpers, not tests
   foreach(script ${wine_tests})
     get_filename_component(name ${script} NAME_WE)
-    add_test(NAME windows.${name} COMMAND bash ${script} $<TARGET_FILE:romika> ${CMAKE_BINARY_DIR})
+    add_test(NAME windows.${name}
+             COMMAND bash ${script} $<TARGET_FILE:romika> ${CMAKE_BINARY_DIR}
+                     ${ROMIKA_LINUX_BUILD_DIR})
     set_tests_properties(windows.${name} PROPERTIES LABELS windows-program TIMEOUT 600
-                         RUN_SERIAL TRUE ENVIRONMENT ROMIKA_WINEPREFIX=${ROMIKA_WINEPREFIX})
+      RUN_SERIAL TRUE
+      ENVIRONMENT "ROMIKA_WINEPREFIX=${ROMIKA_WINEPREFIX};ROMIKA_WINDOWS_PACKAGES=${ROMIKA_WINDOWS_PACKAGE_DIR}")
   endforeach()
 endmacro()
 
@@ -151,8 +149,6 @@ endmacro()
 # romika_windows_packages target: in ROMIKA_WINDOWS_PACKAGE_DIR, the portable zip
 # romika-<version>-windows-x64.zip and the installer romika-<version>-setup.exe.
 function(romika_windows_packages)
-  set(ROMIKA_WINDOWS_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages CACHE PATH
-      "Where the Windows zip and installer are written")
   find_program(ROMIKA_ZIP zip)
   find_program(ROMIKA_MAKENSIS makensis)
   set(out ${ROMIKA_WINDOWS_PACKAGE_DIR})

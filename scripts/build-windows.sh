@@ -7,8 +7,9 @@
 #   scripts/build-windows.sh --no-package  configure and build only
 #
 # BUILD (default build) is the build root, as in the Makefile; the cmake tree is
-# $BUILD/windows-build, the packages go to $BUILD/windows. JOBS compilers at once (default:
-# every core). The libraries come from scripts/build-windows-deps.sh (built once, cached).
+# $BUILD/windows-build, the packages go to $BUILD/windows, and the Windows program tests
+# compare with the Linux build in $BUILD/desktop. JOBS compilers at once (default: every core).
+# The libraries come from scripts/build-windows-deps.sh (built once, cached).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,7 +47,8 @@ toolchain=()
 [[ -f "$CMAKE_DIR/CMakeCache.txt" ]] || toolchain=("-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64.cmake")
 say "configuring $CMAKE_DIR"
 cmake -S "$ROOT" -B "$CMAKE_DIR" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-  "-DROMIKA_WINDOWS_DEPS=$DEPS" "-DROMIKA_WINDOWS_PACKAGE_DIR=$OUT" >&2
+  "-DROMIKA_WINDOWS_DEPS=$DEPS" "-DROMIKA_WINDOWS_PACKAGE_DIR=$OUT" \
+  "-DROMIKA_LINUX_BUILD_DIR=$BUILD/desktop" >&2
 say "building romika.exe and the test programs"
 cmake --build "$CMAKE_DIR" -j "$JOBS" >&2
 
