@@ -21,5 +21,20 @@ wine_prefix_ready "$prefix" || {
     exit 1
 }
 (($# > 0)) || exit 0
-wine "$@" </dev/null | sed 's/\r$//'
-exit "${PIPESTATUS[0]}"
+
+# One server for the whole run, kept for 10 s after its last program: a server that is just
+# shutting down as the next test starts turns it away ("a wine server seems to be running, but I
+# cannot connect to it"), which is retried below; the program has not run then.
+wineserver -p10 2>/dev/null
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3; do
+    wine "$@" </dev/null 2>"$errors" | sed 's/\r$//'
+    status=${PIPESTATUS[0]}
+    if ((status != 0)) && grep -q "cannot connect to it" "$errors" && ((attempt < 3)); then
+        sleep 1
+        continue
+    fi
+    cat "$errors" >&2
+    exit "$status"
+done
