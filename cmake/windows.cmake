@@ -36,6 +36,8 @@ target_link_libraries(romika_media INTERFACE ${ROMIKA_WINDOWS_DEPS}/lib/libSDL2_
 
 set(ROMIKA_WINDOWS_PACKAGE_DIR ${CMAKE_BINARY_DIR}/packages CACHE PATH
     "Where the Windows zip and installer are written")
+set(ROMIKA_WINDOWS_ZIP_NAME romika-${PROJECT_VERSION}-windows-x64)
+set(ROMIKA_WINDOWS_SETUP ${ROMIKA_WINDOWS_PACKAGE_DIR}/romika-${PROJECT_VERSION}-setup.exe)
 # The Linux build that the whole-program tests compare the Windows program with (the
 # Makefile's build/desktop).
 set(ROMIKA_LINUX_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/desktop CACHE PATH
@@ -129,16 +131,20 @@ macro(romika_windows_tests)
   set(ROMIKA_TEST_BINARY_DIR "Z:${CMAKE_BINARY_DIR}")
   add_subdirectory(tests)
 
-  # Whole-program tests under Wine and Xvfb: tests/windows/*.sh, each given the program, this
-  # build's folder and the Linux build's (its program and layout tool to compare with), and
-  # told where the packages are. `make test-windows` builds all three first.
+  # Whole-program tests under Wine and Xvfb: tests/windows/*.sh, each given the program (the
+  # installer, for wine_installer*.sh), this build's folder and the Linux build's (its program
+  # and layout tool to compare with), and told where the packages are. `make test-windows`
+  # builds all of them first.
   file(GLOB wine_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.sh)
   list(FILTER wine_tests EXCLUDE REGEX "/(lib|wine-run)\\.sh$") # helpers, not tests
   foreach(script ${wine_tests})
     get_filename_component(name ${script} NAME_WE)
+    set(subject $<TARGET_FILE:romika>)
+    if(name MATCHES "^wine_installer")
+      set(subject ${ROMIKA_WINDOWS_SETUP})
+    endif()
     add_test(NAME windows.${name}
-             COMMAND bash ${script} $<TARGET_FILE:romika> ${CMAKE_BINARY_DIR}
-                     ${ROMIKA_LINUX_BUILD_DIR})
+             COMMAND bash ${script} ${subject} ${CMAKE_BINARY_DIR} ${ROMIKA_LINUX_BUILD_DIR})
     set_tests_properties(windows.${name} PROPERTIES LABELS windows-program TIMEOUT 600
       RUN_SERIAL TRUE
       ENVIRONMENT "ROMIKA_WINEPREFIX=${ROMIKA_WINEPREFIX};ROMIKA_WINDOWS_PACKAGES=${ROMIKA_WINDOWS_PACKAGE_DIR}")
@@ -152,10 +158,10 @@ function(romika_windows_packages)
   find_program(ROMIKA_ZIP zip)
   find_program(ROMIKA_MAKENSIS makensis)
   set(out ${ROMIKA_WINDOWS_PACKAGE_DIR})
-  set(name romika-${PROJECT_VERSION}-windows-x64)
+  set(name ${ROMIKA_WINDOWS_ZIP_NAME})
   set(stage ${CMAKE_BINARY_DIR}/stage/${name})
   set(zip ${out}/${name}.zip)
-  set(setup ${out}/romika-${PROJECT_VERSION}-setup.exe)
+  set(setup ${ROMIKA_WINDOWS_SETUP})
   set(nsi ${CMAKE_SOURCE_DIR}/packaging/windows/romika.nsi)
   file(GLOB_RECURSE fonts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/fonts/*)
   set(docs ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/RESEARCH_BASIS.md
