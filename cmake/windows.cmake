@@ -47,7 +47,6 @@ if(ROMIKA_BUILD_TESTS)
   enable_testing() # here, at the top level: called from a function it makes no test list
 endif()
 
-
 # The icon: every size Windows asks for (list views, title bar, taskbar, Start menu, the
 # desktop at large scales), drawn from the same picture as the Linux launcher's.
 function(romika_windows_icon out)
@@ -116,7 +115,7 @@ macro(romika_windows_tests)
   set(ROMIKA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/windows/wine-run.sh
       ${ROMIKA_WINEPREFIX})
-  # Made by the build, so that no test pays for Wine's first start (about 15 s).
+  # Made by the build, so that no test pays for Wine's first start (about 10 s).
   add_custom_command(
     OUTPUT ${ROMIKA_WINEPREFIX}/.romika-prefix-ready
     COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR}

@@ -16,7 +16,10 @@ wine_prefix_ready() {
     # No Mono or Gecko installer when a prefix is made (the game needs neither), and no menu
     # entries, icons or file associations written into the Unix home for what gets installed.
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-    [[ -f "$dir/.romika-prefix-ready" ]] && return 0
+    if [[ -f "$dir/.romika-prefix-ready" ]]; then
+        _wine_unlink_home "$dir"
+        return 0
+    fi
     mkdir -p "$(dirname "$dir")"
     (
         flock 8
@@ -27,16 +30,20 @@ wine_prefix_ready() {
             >>"$dir.log" 2>&1 || exit 1
         # The registry reaches the prefix's files when the server ends.
         wineserver -w
-        # Wine links the user's Desktop, Documents and the like to the Unix home; an install
-        # test's shortcuts belong inside the prefix.
-        local link
-        for link in "$dir"/drive_c/users/*/*; do
-            if [[ -L "$link" ]]; then
-                rm "$link" && mkdir "$link" || exit 1
-            fi
-        done
+        _wine_unlink_home "$dir" || exit 1
         touch "$dir/.romika-prefix-ready"
     ) 8>"$dir.lock"
+}
+
+# Wine links the user's Desktop, Documents and the like to the Unix home; an install test's
+# shortcuts belong inside the prefix. (Also run on a prefix made before this was done.)
+_wine_unlink_home() {
+    local link
+    for link in "$1"/drive_c/users/*/*; do
+        if [[ -L "$link" ]]; then
+            rm -f "$link" && mkdir -p "$link" || return 1
+        fi
+    done
 }
 
 wine_unix_to_windows() {
