@@ -3,7 +3,7 @@ BUILD ?= build
 DESKTOP := $(BUILD)/desktop
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup setup-all build play test clean format install package web play-web test-web sanitize check-memory fuzz soak bench
+.PHONY: all setup setup-all setup-windows build play test clean format install package web play-web test-web sanitize check-memory fuzz soak bench windows test-windows
 
 all: build
 
@@ -12,6 +12,9 @@ setup:
 
 setup-all:
 	@bash scripts/setup.sh --all
+
+setup-windows:
+	@bash scripts/setup.sh --windows
 
 $(DESKTOP)/CMakeCache.txt:
 	cmake -S . -B $(DESKTOP) -DCMAKE_BUILD_TYPE=Release -DROMIKA_BUILD_BENCH=ON
@@ -28,6 +31,7 @@ test: setup-all build
 	@FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh 5
 	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/check-memory.sh
 	@BUILD=$(BUILD) bash scripts/test-web.sh
+	@$(MAKE) --no-print-directory test-windows
 
 sanitize: setup-all
 	@SANITIZE_BUILD=$(BUILD)/sanitize bash scripts/test-sanitizers.sh
@@ -52,6 +56,14 @@ play-web: web
 
 test-web: setup-all
 	@BUILD=$(BUILD) bash scripts/test-web.sh
+
+# The Windows program, cross-built: build/windows/ gets the portable zip and the installer.
+windows: setup-windows
+	@BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/build-windows.sh
+
+# Its unit and engine tests, and the whole program, under Wine (compared with the Linux build).
+test-windows: build windows
+	cd $(BUILD)/windows-build && ctest --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(DESKTOP)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and is missing.
 # Safe to run again; as root it calls apt-get directly, otherwise through sudo.
+#   scripts/setup.sh            the desktop build and its tests
+#   scripts/setup.sh --windows  ... and the Windows build (cross compiler, Wine, NSIS)
+#   scripts/setup.sh --all      everything: also the web build, sanitizers, fuzzing
 set -euo pipefail
 
 want=(
@@ -9,7 +12,14 @@ want=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
 )
-if [[ "${1:-}" == "--all" ]]; then
+# The Windows build: MinGW-w64 (posix threads), Wine to run its tests, NSIS and zip for its
+# packages; its libraries are built from Debian's source packages (dpkg-source), its icon from
+# the SVG (rsvg-convert, then ImageMagick).
+windows=(g++-mingw-w64-x86-64-posix wine nsis zip unzip dpkg-dev librsvg2-bin)
+if [[ "${1:-}" == "--windows" ]]; then
+  want+=("${windows[@]}")
+elif [[ "${1:-}" == "--all" ]]; then
+  want+=("${windows[@]}")
   # The web build, the browser tests, sanitizers, fuzzing and memory checks.
   want+=(emscripten chromium clang libclang-rt-14-dev valgrind dpkg-dev strace)
   # The web build's font subsets (WOFF2 for the page), wasm-opt, the app icons and the
