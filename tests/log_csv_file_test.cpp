@@ -103,18 +103,21 @@ TEST(LocalTime, is_iso_to_the_second_with_the_fraction_dropped) {
         {local_time(2024, 3, 5, 10, 0, 0) + 999ms, "2024-03-05T10:00:00"},
         {local_time(2024, 12, 31, 23, 59, 59) + 999999us, "2024-12-31T23:59:59"},
         {local_time(2031, 1, 2, 3, 4, 5), "2031-01-02T03:04:05"},
+#if !defined(_WIN32) // Windows' C library knows no local time before 1970
         // Before 1970 the second must still be floored, not rounded towards the epoch.
         {local_time(1969, 6, 1, 12, 0, 0) + 500ms, "1969-06-01T12:00:00"},
+#endif
     };
     for (const auto& [time, text] : cases) {
         EXPECT_EQ(format_local_time(time), text);
     }
 }
 
-// The log tests run with TZ=Asia/Seoul (tests/CMakeLists.txt): a zone nine hours ahead of UTC,
-// without summer time, so that a stamp written in UTC instead of local time shows.
+// The log tests run with TZ=Asia/Seoul (KST-9 on Windows; tests/CMakeLists.txt): a zone nine
+// hours ahead of UTC, without summer time, so that a stamp written in UTC instead of local time
+// shows.
 TEST(LocalTime, is_the_wall_clock_of_the_zone_not_utc) {
-    ASSERT_STREQ(std::getenv("TZ"), "Asia/Seoul");
+    ASSERT_STREQ(std::getenv("TZ"), ROMIKA_TEST_TZ);
     // 2026-12-18 00:30:00 UTC is 09:30 in Seoul; 2026-06-30 20:15:07 UTC is 05:15 the next day.
     const auto utc = [](std::int64_t seconds) {
         return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));

@@ -1,5 +1,6 @@
 // The UI font chain: packaged file, installed family, built-in font.
 #include "font_support.hpp"
+#include "os_files.hpp"
 #include "platform_utils.hpp"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST_F(FontChain, packaged_font_of_the_first_existing_candidate_is_opened) {
         const auto path = dir.copy_in(packaged_font(), layout.relative);
         UIFont font = load_ui_font(30, system.lookup(dir.path()));
         EXPECT_EQ(font.source(), FontSource::packaged_file) << layout.relative;
-        EXPECT_EQ(font.origin(), path.string());
+        EXPECT_EQ(path_from_utf8(font.origin()), path); // element by element, any separator
         EXPECT_EQ(font.size(), 30);
         EXPECT_NE(font.render("로미카", {0, 0, 0}).surface, nullptr);
     }
@@ -178,6 +179,9 @@ TEST(SystemFonts, unknown_family_is_absent) {
 }
 
 TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows lists its fonts in the registry (the Wine program test looks there)";
+#endif
     // fonts-noto-cjk puts the family in a collection; the KR face is not the first one.
     if (!std::filesystem::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")) {
         GTEST_SKIP() << "fonts-noto-cjk is not installed";

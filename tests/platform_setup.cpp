@@ -115,7 +115,11 @@ TEST_F(DisplayEnv, a_display_is_named_by_display_wayland_display_or_a_chosen_dri
 TEST(Resources, base_dir_is_the_directory_of_the_running_program) {
     const auto base = get_resource_base_dir();
     EXPECT_TRUE(base.is_absolute());
+#if defined(_WIN32)
+    EXPECT_TRUE(std::filesystem::exists(base / "test_platform.exe")) << base;
+#else
     EXPECT_TRUE(std::filesystem::exists(base / "test_platform")) << base;
+#endif
 }
 
 TEST(Resources, resource_path_joins_even_when_nothing_is_there) {

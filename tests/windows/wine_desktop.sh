@@ -29,7 +29,7 @@ for tool in wine wineboot wineserver winepath; do
 done
 
 start_xvfb
-wine_prefix_ready "$WBUILD/wineprefix" || die "could not make the Wine prefix"
+wine_prefix_ready "${ROMIKA_WINEPREFIX:-$WBUILD/wineprefix}" || die "could not make the Wine prefix"
 # A server left from an earlier run may hold another X display.
 wineserver -k 2>/dev/null
 trap 'wineserver -k 2>/dev/null; _prog_cleanup' EXIT

@@ -26,7 +26,7 @@ rm -rf "$ART"
 mkdir -p "$ART"
 
 start_xvfb
-wine_prefix_ready "$WBUILD/wineprefix" || die "could not make the Wine prefix"
+wine_prefix_ready "${ROMIKA_WINEPREFIX:-$WBUILD/wineprefix}" || die "could not make the Wine prefix"
 wineserver -k 2>/dev/null
 trap 'wineserver -k 2>/dev/null; _prog_cleanup' EXIT
 unix_of() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
