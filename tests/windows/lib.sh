@@ -8,6 +8,9 @@
 #                           makes the prefix if it is not there yet (about 10 s the first time);
 #                           nothing of it reaches the Unix home (no links, no menu entries)
 #   wine_unix_to_windows P  prints the Windows path (Z:\...) of a Unix path P
+#
+# and, for the whole-program tests (after tests/program/lib.sh): wine_test_begin, wine_app,
+# wine_unix_of, wine_wait_window, focus_is, box_is.
 
 wine_prefix_ready() {
     local dir
@@ -51,3 +54,63 @@ wine_unix_to_windows() {
     path=$(readlink -m "$1")
     printf 'Z:%s\n' "${path//\//\\}"
 }
+
+# ---- Whole-program tests ----------------------------------------------------------------------
+
+# wine_test_begin NAME FILE WINDOWS_BUILD LINUX_BUILD: the ledger, a private X server and the
+# prefix (with a Wine server of its own, on this X display); artifacts under the Windows build.
+# FILE is the program or the installer; WBUILD is the Windows build.
+wine_test_begin() {
+    local name=$1
+    if [[ $# -ne 4 || ! -f "$2" || ! -d "$3" || ! -x "$4/romika" ]]; then
+        echo "usage: $0 <file.exe> <windows-build-dir> <linux-build-dir>" >&2
+        exit 2
+    fi
+    WBUILD=$(readlink -f "$3")
+    prog_begin "$name" "$4/romika" "$4"
+    ART="$WBUILD/artifacts/windows/$name"
+    rm -rf "$ART"
+    mkdir -p "$ART"
+    local tool
+    for tool in wine wineboot wineserver winepath; do
+        command -v "$tool" >/dev/null || die "the tool '$tool' is missing (scripts/setup.sh --all)"
+    done
+    start_xvfb
+    wine_prefix_ready "${ROMIKA_WINEPREFIX:-$WBUILD/wineprefix}" || die "could not make the Wine prefix"
+    # A server left from an earlier run may hold another X display.
+    wineserver -k 2>/dev/null
+    trap 'wineserver -k 2>/dev/null; _prog_cleanup' EXIT
+}
+
+# wine_unix_of %VARIABLE%: the Unix path of a folder the prefix names.
+wine_unix_of() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+
+# wine_app EXE DIR: the program with its fonts in a folder of its own.
+wine_app() {
+    mkdir -p "$2"
+    cp "$1" "$2/romika.exe"
+    cp -r "$(dirname "$1")/assets" "$2/assets"
+}
+
+# Waits for the window "로미카" and its first frame (no window manager: the X window is the
+# client area).
+wine_wait_window() {
+    local i WIDTH=0 HEIGHT=0 X=0 Y=0 SCREEN=0 WINDOW=0
+    WIN=""
+    for ((i = 0; i < 300; i++)); do
+        WIN=$(xdotool search --onlyvisible --name '^로미카$' 2>/dev/null | head -n 1)
+        [[ -n "$WIN" ]] && break
+        kill -0 "$GAME_PID" 2>/dev/null ||
+            die "$GAME_LABEL: ended before showing a window: $(head -c 300 "$GAME_ERR")"
+        sleep 0.1
+    done
+    [[ -n "$WIN" ]] || die "$GAME_LABEL: no window named 로미카 within 30 s"
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    WX=$X
+    WY=$Y
+    expect_eq "$GAME_LABEL: window size" "${WIDTH}x${HEIGHT}" "${SCREEN_W}x${SCREEN_H}"
+    wait_for 10 frame_shows_background || die "$GAME_LABEL: the window shows no frame"
+}
+
+focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
+box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }

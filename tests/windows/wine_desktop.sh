@@ -14,60 +14,14 @@ source "$here/../program/lib.sh"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [[ $# -ne 3 || ! -f "$1" || ! -d "$2" || ! -x "$3/romika" ]]; then
-    echo "usage: $0 <romika.exe> <windows-build-dir> <linux-build-dir>" >&2
-    exit 2
-fi
+wine_test_begin wine_desktop "$@"
 EXE=$(readlink -f "$1")
-WBUILD=$(readlink -f "$2")
-prog_begin wine_desktop "$3/romika" "$3"
-ART="$WBUILD/artifacts/windows/wine_desktop"
-rm -rf "$ART"
-mkdir -p "$ART"
-for tool in wine wineboot wineserver winepath; do
-    command -v "$tool" >/dev/null || die "the tool '$tool' is missing (scripts/setup.sh --all)"
-done
-
-start_xvfb
-wine_prefix_ready "${ROMIKA_WINEPREFIX:-$WBUILD/wineprefix}" || die "could not make the Wine prefix"
-# A server left from an earlier run may hold another X display.
-wineserver -k 2>/dev/null
-trap 'wineserver -k 2>/dev/null; _prog_cleanup' EXIT
-LOCAL=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+LOCAL=$(wine_unix_of %LOCALAPPDATA%)
 [[ -d "$LOCAL" ]] || die "no %LOCALAPPDATA% folder in the prefix ('$LOCAL')"
 FALLBACK="$LOCAL/romika/session_logs/$CSV_NAME"
 rm -rf "$LOCAL/romika"
 
-# wine_app DIR: the program with its fonts in a folder of its own.
-wine_app() {
-    mkdir -p "$1"
-    cp "$EXE" "$1/romika.exe"
-    cp -r "$(dirname "$EXE")/assets" "$1/assets"
-}
-
-# Waits for the window "로미카" and its first frame (no window manager: the X window is the
-# client area).
-wine_wait_window() {
-    local i WIDTH=0 HEIGHT=0 X=0 Y=0 SCREEN=0 WINDOW=0
-    WIN=""
-    for ((i = 0; i < 300; i++)); do
-        WIN=$(xdotool search --onlyvisible --name '^로미카$' 2>/dev/null | head -n 1)
-        [[ -n "$WIN" ]] && break
-        kill -0 "$GAME_PID" 2>/dev/null ||
-            die "$GAME_LABEL: ended before showing a window: $(head -c 300 "$GAME_ERR")"
-        sleep 0.1
-    done
-    [[ -n "$WIN" ]] || die "$GAME_LABEL: no window named 로미카 within 30 s"
-    eval "$(xdotool getwindowgeometry --shell "$WIN")"
-    WX=$X
-    WY=$Y
-    expect_eq "$GAME_LABEL: window size" "${WIDTH}x${HEIGHT}" "${SCREEN_W}x${SCREEN_H}"
-    wait_for 10 frame_shows_background || die "$GAME_LABEL: the window shows no frame"
-}
-
 frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
 file_has_rows() { [[ -f "$1" ]] && (($(csv_rows "$1") >= $2)); }
 
 # A game with one wrong press, left with Escape.
@@ -96,7 +50,7 @@ close_window
 wait_exit 10
 
 APP="$WORK/로미카 게임" # a folder name Windows holds in UTF-16, not in the ANSI code page
-wine_app "$APP"
+wine_app "$EXE" "$APP"
 launch play wine "$APP/romika.exe"
 wine_wait_window
 shot 01-menu
@@ -154,7 +108,7 @@ expect_eq "stderr" "$(head -c 400 "$GAME_ERR")" ""
 # ---- Logging off ----------------------------------------------------------------------------
 
 APP2="$WORK/logoff"
-wine_app "$APP2"
+wine_app "$EXE" "$APP2"
 launch logoff wine "$APP2/romika.exe"
 wine_wait_window
 key space
@@ -176,7 +130,7 @@ fi
 # An install under Program Files cannot write beside itself; a file named session_logs stands
 # in for that here (Wine enforces no write protection).
 APP3="$WORK/read-only"
-wine_app "$APP3"
+wine_app "$EXE" "$APP3"
 : >"$APP3/session_logs"
 launch fallback wine "$APP3/romika.exe"
 wine_wait_window
@@ -205,7 +159,7 @@ rm -f "$LOCAL/romika"
 # ---- Installed fonts through the registry ---------------------------------------------------
 
 APP4="$WORK/no-fonts"
-wine_app "$APP4"
+wine_app "$EXE" "$APP4"
 rm -f "$APP4"/assets/fonts/*.ttf
 FONTS_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
 FONT_VALUE="Malgun Gothic (TrueType)"

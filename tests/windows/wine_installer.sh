@@ -14,25 +14,11 @@ source "$here/../program/lib.sh"
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-if [[ $# -ne 3 || ! -f "$1" || ! -d "$2" || ! -x "$3/romika" ]]; then
-    echo "usage: $0 <romika-setup.exe> <windows-build-dir> <linux-build-dir>" >&2
-    exit 2
-fi
+wine_test_begin wine_installer "$@"
 SETUP=$(readlink -f "$1")
-WBUILD=$(readlink -f "$2")
-prog_begin wine_installer "$3/romika" "$3"
-ART="$WBUILD/artifacts/windows/wine_installer"
-rm -rf "$ART"
-mkdir -p "$ART"
-
-start_xvfb
-wine_prefix_ready "${ROMIKA_WINEPREFIX:-$WBUILD/wineprefix}" || die "could not make the Wine prefix"
-wineserver -k 2>/dev/null
-trap 'wineserver -k 2>/dev/null; _prog_cleanup' EXIT
-unix_of() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
-LOCAL=$(unix_of %LOCALAPPDATA%)
-ROAMING=$(unix_of %APPDATA%)
-DESKTOP_DIR=$(unix_of %USERPROFILE%)/Desktop
+LOCAL=$(wine_unix_of %LOCALAPPDATA%)
+ROAMING=$(wine_unix_of %APPDATA%)
+DESKTOP_DIR=$(wine_unix_of %USERPROFILE%)/Desktop
 [[ -d "$LOCAL" && -d "$ROAMING" ]] || die "no %LOCALAPPDATA% / %APPDATA% in the prefix"
 INSTALL="$LOCAL/Programs/romika"
 MENU_LINK="$ROAMING/Microsoft/Windows/Start Menu/Programs/로미카.lnk"
@@ -79,20 +65,8 @@ expect_eq "programs list: no administrator needed (per-user key)" \
 # ---- The installed game ---------------------------------------------------------------------
 
 launch installed wine "$INSTALL/romika.exe"
-WIN=""
-for ((i = 0; i < 300; i++)); do
-    WIN=$(xdotool search --onlyvisible --name '^로미카$' 2>/dev/null | head -n 1)
-    [[ -n "$WIN" ]] && break
-    kill -0 "$GAME_PID" 2>/dev/null || die "the installed game ended at start: $(head -c 300 "$GAME_ERR")"
-    sleep 0.1
-done
-[[ -n "$WIN" ]] || die "the installed game showed no window within 30 s"
-WX=0
-WY=0
-wait_for 10 frame_shows_background || die "the installed game's window shows no frame"
+wine_wait_window
 shot installed-menu
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
 key space
 wait_for 5 focus_is 0 || fail "installed game: Space did not start a game"
 click_cell "$(cell_of '#')"
