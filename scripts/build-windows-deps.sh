@@ -57,26 +57,11 @@ PREFIX="$ROOT/$KEY"
 WORK="$ROOT/work/$KEY"
 DONE_STAMP="$PREFIX/.romika-windows-deps-complete"
 
-case "${1:-}" in
-  --print-prefix)
-    echo "$PREFIX"
-    exit 0
-    ;;
-  "") ;;
-  *)
-    echo "usage: $0 [--print-prefix]" >&2
-    exit 2
-    ;;
-esac
-
-if [[ -f "$DONE_STAMP" ]]; then
-  echo "$PREFIX"
-  exit 0
-fi
-
 DEPS_NAME=windows-deps
 # shellcheck source=scripts/deb-sources.sh
 source "$HERE/deb-sources.sh"
+deps_answer_early "$@"
+
 deps_lock
 
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"

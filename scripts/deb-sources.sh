@@ -9,7 +9,7 @@
 #   SDL2_VERSION FREETYPE_VERSION TTF_VERSION    the upstream versions to build
 #   ROOT KEY PREFIX WORK DONE_STAMP              cache root, cache key, install prefix, work
 #                                                dir and the stamp of a finished prefix
-# and then calls deps_lock before its first step.
+# and then calls deps_answer_early with its arguments, and deps_lock before its first step.
 
 say() { echo "$DEPS_NAME: $*" >&2; }
 die() {
@@ -20,6 +20,26 @@ die() {
 fmt_secs() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 
 need_cmd() { command -v "$1" >/dev/null 2>&1 || die "$1 not found (install the '$2' package: scripts/setup.sh --all)"; }
+
+# --print-prefix: prints where the prefix is (or would be) and ends the script, as does a
+# prefix already finished; anything else but no argument at all is a usage error.
+deps_answer_early() {
+  case "${1:-}" in
+    --print-prefix)
+      echo "$PREFIX"
+      exit 0
+      ;;
+    "") ;;
+    *)
+      echo "usage: $0 [--print-prefix]" >&2
+      exit 2
+      ;;
+  esac
+  if [[ -f "$DONE_STAMP" ]]; then
+    echo "$PREFIX"
+    exit 0
+  fi
+}
 
 # Takes the cache lock (a second build of the same key waits for the first); prints the
 # prefix and exits when the prefix turns out to be finished meanwhile.
