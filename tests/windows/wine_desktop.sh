@@ -3,7 +3,7 @@
 # its menu (drawn as the Linux program draws it), a number dialled by clicks, Escape, a second
 # game ended by closing the window, and the session file and the banner byte for byte; logging
 # off; the per-user folder when the program's own cannot be written, and the one stderr line
-# when neither can; and the installed fonts found through the registry.
+# when neither can; a failure at start; and the installed fonts found through the registry.
 #
 # Usage: wine_desktop.sh <romika.exe> <windows-build-dir> <linux-build-dir>
 # (the Linux build gives the board's layout and the Linux program to compare the menu with).
@@ -155,6 +155,18 @@ expect_one_stderr_line nowhere
 grep -q '^romika: 1 session row could not be saved' "$GAME_ERR" &&
     pass "nowhere: the line counts the lost row" || fail "nowhere: the line does not count 1 lost row"
 rm -f "$LOCAL/romika"
+
+# ---- A failure ------------------------------------------------------------------------------
+
+# Without an X display Wine can make no window: the game cannot start, and says so in one line.
+APP5="$WORK/no-window"
+wine_app "$EXE" "$APP5"
+launch no-window env -u DISPLAY wine "$APP5/romika.exe"
+wait_exit 60
+expect_eq "no window: exit status" "$EXIT_STATUS" 1
+tr -d '\r' <"$GAME_ERR" >"$GAME_ERR.lf" && GAME_ERR="$GAME_ERR.lf"
+expect_one_stderr_line "no window"
+expect_eq "no window: nothing written" "$(find "$APP5/session_logs" "$LOCAL/romika" 2>/dev/null)" ""
 
 # ---- Installed fonts through the registry ---------------------------------------------------
 
