@@ -27,8 +27,7 @@ add_library(romika_media INTERFACE)
 target_include_directories(romika_media INTERFACE ${ROMIKA_WINDOWS_DEPS}/include/SDL2
                                                   ${ROMIKA_WINDOWS_DEPS}/include)
 # The game has its own main() and SDL2main is not built: SDL.h must not rename main to
-# SDL_main in any file, whichever header brings SDL.h in first. (Defined empty, so that a
-# file's own "#define SDL_MAIN_HANDLED" is the same definition again.)
+# SDL_main in any file, whichever header brings SDL.h in first.
 target_compile_definitions(romika_media INTERFACE "SDL_MAIN_HANDLED=")
 target_link_libraries(romika_media INTERFACE ${ROMIKA_WINDOWS_DEPS}/lib/libSDL2_ttf.a
   ${ROMIKA_WINDOWS_DEPS}/lib/libfreetype.a ${ROMIKA_WINDOWS_DEPS}/lib/libSDL2.a

@@ -4,8 +4,6 @@
 #include "language.hpp"
 #include "platform_utils.hpp"
 
-// The program's own main on every system (SDL would otherwise rename it on Windows).
-#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <exception>
@@ -52,6 +50,8 @@ void clean_up(MultiSelectGame* game) {
 
 int desktop_main() {
     attach_console_output();
+    // `main` is the program's own on every system (on Windows SDL_MAIN_HANDLED keeps SDL from
+    // renaming it; cmake/windows.cmake), so SDL is told that it may start.
     SDL_SetMainReady();
     // Our own handlers for SIGINT, SIGTERM and SIGHUP, so all three end the game alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
