@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -102,8 +103,14 @@ void attach_console_output() {
             std::setvbuf(stderr, nullptr, _IONBF, 0);
         }
     }
-    // The banner's Korean is UTF-8; a console shows it as such only when told so.
-    SetConsoleOutputCP(CP_UTF8);
+    // The banner's Korean is UTF-8; a console shows it as such only when told so. The console
+    // is the user's, so its own code page comes back when the program ends.
+    static UINT previous_output_cp = 0;
+    const UINT current = GetConsoleOutputCP(); // 0 without a console
+    if (current != 0 && current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+        previous_output_cp = current;
+        std::atexit([] { SetConsoleOutputCP(previous_output_cp); });
+    }
 }
 
 // ---- Quit signals ---------------------------------------------------------------------------
