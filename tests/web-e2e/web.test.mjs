@@ -240,6 +240,8 @@ describe("web build", { timeout: 180000 }, () => {
     await withBrowser({}, async (page) => {
       await openGame(page);
       await page.click("#download-button");
+      // The rows are read from the browser's storage first, so the answer comes a moment later.
+      await waitForText(page, "menu-status", "아직 저장된 기록이 없습니다.");
       assert.equal(await page.textContent("#menu-status"), "아직 저장된 기록이 없습니다.");
     });
   });
