@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { lastRecord, recordStates, serve, sessionRows, waitForMenu, withBrowser } from "./support.mjs";
+import { keyboardBackOnCanvas, lastRecord, recordStates, serve, sessionRows, waitForMenu, withBrowser } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -304,7 +304,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
       // It scrolls by touch when it is taller than the window.
       await page.tap("#guide-close");
       await page.waitForFunction(() => !document.getElementById("guide-dialog").open);
-      assert.equal(await page.evaluate(() => document.activeElement.id), "canvas");
+      await keyboardBackOnCanvas(page);
 
       // The keyboard: Tab reaches the button, Enter opens, Escape closes.
       await page.focus("#canvas");
@@ -320,7 +320,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
       await page.waitForFunction(() => document.getElementById("guide-dialog").open);
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.getElementById("guide-dialog").open);
-      assert.equal(await page.evaluate(() => document.activeElement.id), "canvas");
+      await keyboardBackOnCanvas(page);
       // The I key still opens the game's own guide.
       await page.keyboard.press("i");
       await page.waitForFunction(() => document.getElementById("modal-kicker").textContent === "GUIDE");

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { playSession, serve, waitForMenu, withBrowser } from "./support.mjs";
+import { keyboardBackOnCanvas, playSession, serve, waitForMenu, withBrowser } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -132,7 +132,7 @@ describe("records dialog", { timeout: 180000 }, () => {
         // The close button closes it and gives the keyboard back to the game.
         await page.click("#records-close");
         assert.equal((await dialog(page)).open, false);
-        assert.equal(await page.evaluate(() => document.activeElement.id), "canvas");
+        await keyboardBackOnCanvas(page);
       });
     });
   }
@@ -148,7 +148,7 @@ describe("records dialog", { timeout: 180000 }, () => {
         "아직 기록이 없습니다. 처음 화면을 눌러 시작하세요.");
       await page.keyboard.press("Escape");
       await page.waitForFunction(() => !document.getElementById("records-dialog").open);
-      assert.equal(await page.evaluate(() => document.activeElement.id), "canvas");
+      await keyboardBackOnCanvas(page);
       assert.equal(await page.isVisible("#menu"), true, "Escape on the dialog does not reach the game");
 
       await page.click("#start-button");

@@ -254,6 +254,15 @@ export async function clickCell(page, label) {
   await page.mouse.click(c.x, c.y);
 }
 
+// A closed dialog first gives the focus back to its opener; the page's close handler then hands
+// it to the canvas, a task later.
+export async function keyboardBackOnCanvas(page) {
+  await page
+    .waitForFunction(() => document.activeElement && document.activeElement.id === "canvas", null, { timeout: 5000 })
+    .catch(() => {});
+  assert.equal(await page.evaluate(() => document.activeElement.id), "canvas", "the game has the keyboard back");
+}
+
 export function waitForText(page, id, text) {
   return page.waitForFunction(
     ([i, t]) => {
