@@ -91,6 +91,15 @@ def _word_before(text, i):
     return text[j:i]
 
 
+def _after_comment(text, i):
+    """Where the // or /* comment that starts at i ends (the line end stays)."""
+    if text.startswith("//", i):
+        end = text.find("\n", i)
+        return len(text) if end < 0 else end
+    end = text.find("*/", i + 2)
+    return len(text) if end < 0 else end + 2
+
+
 def cpp_literals(text):
     """The contents of the string and character literals of a C++ source, comments left out."""
     found = []
@@ -98,12 +107,8 @@ def cpp_literals(text):
     n = len(text)
     while i < n:
         c = text[i]
-        if text.startswith("//", i):
-            i = text.find("\n", i)
-            i = n if i < 0 else i
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            i = n if end < 0 else end + 2
+        if text.startswith(("//", "/*"), i):
+            i = _after_comment(text, i)
         elif c == '"':
             word = _word_before(text, i)
             if word.endswith("R") and word[:-1] in CPP_PREFIXES | {""}:
@@ -141,12 +146,8 @@ def js_literals(text):
     last = ""  # the last significant character or word, to tell a regex from a division
     while i < n:
         c = text[i]
-        if text.startswith("//", i):
-            i = text.find("\n", i)
-            i = n if i < 0 else i
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            i = n if end < 0 else end + 2
+        if text.startswith(("//", "/*"), i):
+            i = _after_comment(text, i)
         elif c in "\"'`":
             literal, i = _quoted(text, i, c, js=True)
             found.append(literal)
