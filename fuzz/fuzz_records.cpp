@@ -6,6 +6,7 @@
 // The logger's own rows take a fast path and quoted ones the general reader: this holds both
 // to the writer.
 
+#include "record_stamp.hpp"
 #include "records.hpp"
 #include "shared_session_logger.hpp"
 
@@ -29,13 +30,7 @@ constexpr std::string_view KEY = "orvel_73_romika";
     std::abort();
 }
 
-std::string stamp_text(LocalSeconds t) {
-    const CivilTime c = civil_time(t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day,
-                  c.hour, c.minute, c.second);
-    return text;
-}
+using romika::tools::stamp_text;
 
 void any_bytes(const std::string& text, bool at_file_start) {
     SessionRows rows;

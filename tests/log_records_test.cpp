@@ -2,6 +2,7 @@
 // reader, with the values expected.json holds for it and for the page's script alike; merging
 // the two session files; reading only the end of a long file, and never writing to it.
 #include "json_reader.hpp"
+#include "record_stamp.hpp"
 #include "records.hpp"
 #include "shared_session_logger.hpp"
 #include "temp_dir.hpp"
@@ -40,13 +41,7 @@ LocalSeconds stamp(std::string_view text) {
     return value.value_or(0);
 }
 
-std::string stamp_text(LocalSeconds t) {
-    const CivilTime c = civil_time(t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day,
-                  c.hour, c.minute, c.second);
-    return text;
-}
+using tools::stamp_text;
 
 std::string header() {
     return csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(), SESSION_COLUMNS.end()));
