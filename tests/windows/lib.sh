@@ -77,9 +77,11 @@ wine_test_begin() {
     done
     start_xvfb
     wine_prefix_ready "${ROMIKA_WINEPREFIX:-$WBUILD/wineprefix}" || die "could not make the Wine prefix"
-    # A server left from an earlier run may hold another X display.
+    # A server left from an earlier run may hold another X display. It is ended here and at the
+    # end, and waited for, so that the next program meets either no server or a new one.
     wineserver -k 2>/dev/null
-    trap 'wineserver -k 2>/dev/null; _prog_cleanup' EXIT
+    wineserver -w 2>/dev/null
+    trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; _prog_cleanup' EXIT
 }
 
 # wine_unix_of %VARIABLE%: the Unix path of a folder the prefix names.

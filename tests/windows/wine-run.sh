@@ -22,19 +22,24 @@ wine_prefix_ready "$prefix" || {
 }
 (($# > 0)) || exit 0
 
-# One server for the whole run, kept for 10 s after its last program: a server that is just
-# shutting down as the next test starts turns it away ("a wine server seems to be running, but I
-# cannot connect to it"), which is retried below; the program has not run then.
+# One server for the whole run, kept for 10 s after its last program. A server that is just
+# shutting down (or another test's, starting) as the next test starts turns it away, as "a wine
+# server seems to be running, but I cannot connect to it" or with no word at all; the program
+# has not run then, so it prints nothing, and it is started again. A program that ran and
+# failed has printed something (a test program always does) and is not.
 wineserver -p10 2>/dev/null
 errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
+output=$(mktemp)
+trap 'rm -f "$errors" "$output"' EXIT
 for attempt in 1 2 3; do
-    wine "$@" </dev/null 2>"$errors" | sed 's/\r$//'
-    status=${PIPESTATUS[0]}
-    if ((status != 0)) && grep -q "cannot connect to it" "$errors" && ((attempt < 3)); then
+    wine "$@" </dev/null >"$output" 2>"$errors"
+    status=$?
+    if ((status != 0 && attempt < 3)) &&
+        { grep -q "cannot connect to it" "$errors" || [[ ! -s "$output" ]]; }; then
         sleep 1
         continue
     fi
+    sed 's/\r$//' "$output"
     cat "$errors" >&2
     exit "$status"
 done
