@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # valgrind memcheck of the game: a scripted headless game of FRAMES frames (default 2000) in
-# each flavour, played by tools/scripted_play.cpp's random player, and the real program on the
+# each flavour, played by the tools' random player (tools/play.cpp), and the real program on the
 # dummy video driver until SIGTERM. Any invalid access, use of uninitialised memory or definite
 # leak fails the run. Builds into build/memcheck (RelWithDebInfo).
 #
@@ -19,7 +19,7 @@ command -v valgrind >/dev/null || {
 mkdir -p "$build"
 # shellcheck disable=SC2086
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ROMIKA_CMAKE_ARGS:-} &&
-    cmake --build "$build" --target romika romika_scripted_play \
+    cmake --build "$build" --target romika romika_play \
         -j "$(nproc 2>/dev/null || echo 2)"; } >"$build/build.log" 2>&1; then
     tail -n 40 "$build/build.log" >&2
     echo "check-memory: the build failed (log: $build/build.log)" >&2
@@ -55,7 +55,7 @@ report() { # NAME LOG RC
 for flavour in desktop web; do
     log="$logs/scripted-$flavour.log"
     rc=0
-    "${memcheck[@]}" --log-file="$log" "$build/romika_scripted_play" --frames "$frames" \
+    "${memcheck[@]}" --log-file="$log" "$build/romika_play" --frames "$frames" \
         --flavour "$flavour" --log-dir "$work/$flavour/session_logs" \
         --fallback-dir "$work/$flavour/fallback" >"$logs/scripted-$flavour.out" || rc=$?
     report "scripted $flavour game, $frames frames ($(cat "$logs/scripted-$flavour.out"))" \

@@ -21,7 +21,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
     configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${ROMIKA_CMAKE_ARGS:-})
 fi
 if ! { if ((${#configure[@]})); then "${configure[@]}"; fi &&
-    cmake --build "$build" --target romika_scripted_play -j "$(nproc 2>/dev/null || echo 2)"; } \
+    cmake --build "$build" --target romika_soak -j "$(nproc 2>/dev/null || echo 2)"; } \
     >"$build/soak-build.log" 2>&1; then
     tail -n 40 "$build/soak-build.log" >&2
     echo "soak: the build failed (log: $build/soak-build.log)" >&2
@@ -35,7 +35,7 @@ partial=()
 ((frames < 20000)) && partial=(--partial)
 pids=()
 for flavour in desktop web; do
-    "$build/romika_scripted_play" --soak "$frames" --seed "$seed" --flavour "$flavour" \
+    "$build/romika_soak" "$frames" --seed "$seed" --flavour "$flavour" \
         "${partial[@]}" >"$logs/$flavour.log" 2>&1 &
     pids+=($!)
 done

@@ -32,7 +32,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 (cd "$build" && ctest -L unit --no-tests=error --output-on-failure -j "$jobs")
 
-if ((soak_frames > 0)) && [[ -x "$build/romika_scripted_play" ]]; then
+if ((soak_frames > 0)) && [[ -x "$build/romika_soak" ]]; then
     # Too short to reach every state; the invariants are checked all the same.
     if ! SOAK_BUILD="$build" bash "$root/scripts/soak.sh" "$soak_frames"; then
         echo "test-sanitizers: the soak under the sanitizers failed" >&2

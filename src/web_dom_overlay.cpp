@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 namespace romika {
@@ -99,7 +100,7 @@ OverlayPayload _build_payload(const MultiSelectGame& game, const OverlayCapture&
 }
 
 OverlayPayload _build_payload(const MultiSelectGame& game) {
-    if (const WebRenderer* renderer = game.web_renderer()) {
+    if (const WebRenderer* renderer = web_renderer_of(game)) {
         return _build_payload(game, renderer->capture());
     }
     return _build_payload(game, OverlayCapture{});
@@ -294,8 +295,24 @@ void WebDomOverlay::after_draw(MultiSelectGame& game, bool drawn) {
     bridge.sync(_build_payload(game));
 }
 
+EngineOptions web_engine_options(EngineOptions options, PageHost& page) {
+    options.page = &page;
+    options.renderer = [](const LanguageManager& lang, const Settings& settings,
+                          const FontLookup& fonts) -> std::unique_ptr<UIRenderer> {
+        return std::make_unique<WebRenderer>(lang, settings, fonts);
+    };
+    options.resizable_window = false; // the page sizes the canvas
+    options.rules = WEB_GAME_RULES;
+    return options;
+}
+
+const WebRenderer* web_renderer_of(const MultiSelectGame& game) {
+    return dynamic_cast<const WebRenderer*>(game.ui_renderer.get());
+}
+
 WebDomOverlay* apply_web_dom_overlay(MultiSelectGame& game) {
-    if (!game.is_web_platform() || game.frame_observer() != nullptr) {
+    if (web_renderer_of(game) == nullptr || game.page() == nullptr ||
+        game.frame_observer() != nullptr) {
         return nullptr;
     }
     auto overlay = std::make_unique<WebDomOverlay>(game.page());

@@ -78,6 +78,16 @@ class BrowserOverlayBridge {
 // The text form of what the page's consumeAction returned; absent for falsy values.
 std::optional<std::string> _action_text(const PageValue& value);
 
+// ---- The web flavour ------------------------------------------------------------------------
+
+// `options` with what the web build brings: the renderer that hands the texts to the page,
+// the page itself (for pointer positions and the overlay), a window of fixed size, and the
+// web's rules.
+EngineOptions web_engine_options(EngineOptions options, PageHost& page);
+
+// The web renderer of a game made with `web_engine_options`, else null.
+const WebRenderer* web_renderer_of(const MultiSelectGame& game);
+
 // ---- Installation and page actions ----------------------------------------------------------
 
 // The game's logical screen for a browser viewport of `width` x `height` CSS pixels. A wide
@@ -109,8 +119,8 @@ class WebDomOverlay final : public FrameObserver {
 };
 
 // Installs the overlay on a constructed web-flavoured game, talking to the game's page, and
-// returns it. A desktop game, and a game that has an overlay already, are left untouched
-// (null).
+// returns it. A desktop game (no web renderer or no page), and a game that has an overlay
+// already, are left untouched (null).
 WebDomOverlay* apply_web_dom_overlay(MultiSelectGame& game);
 
 // Applies one action word; the page gets its focus back when the word acted.

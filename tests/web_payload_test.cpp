@@ -266,8 +266,8 @@ TEST_F(OverlayPayloadTest, captured_texts_of_an_inactive_state_stay_off_the_page
 TEST_F(OverlayPayloadTest, canvas_gets_no_text_and_the_capture_is_renewed_each_frame) {
     reach("playing");
     dial_next_digit(*game); // frame N
-    ASSERT_NE(game->web_renderer(), nullptr);
-    const OverlayCapture* capture = &game->web_renderer()->capture();
+    ASSERT_NE(web_renderer_of(*game), nullptr);
+    const OverlayCapture* capture = &web_renderer_of(*game)->capture();
     EXPECT_EQ(capture->toast, "맞았습니다.");
     ASSERT_TRUE(capture->hud.has_value());
     EXPECT_FALSE(capture->modal.has_value());

@@ -4,6 +4,7 @@
 #include "game.hpp"
 #include "game_input.hpp"
 #include "temp_dir.hpp"
+#include "web_dom_overlay.hpp"
 
 #include <SDL.h>
 
@@ -26,14 +27,14 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uint32_t seed = 7,
                                   PageHost* page = nullptr) {
+    // A page belongs to the web flavour; the desktop's has none, whatever the test holds.
     EngineOptions options;
-    options.page = page;
     options.settings = Settings::for_screen(1440, 900);
-    options.web_platform = web;
     options.seed = seed;
     options.log_dir = dir / "session_logs";
     options.fallback_log_dir = dir / "fallback";
-    return options;
+    return web ? web_engine_options(options, page != nullptr ? *page : browser_page_host())
+               : options;
 }
 
 inline std::filesystem::path csv_of(const TempDir& dir) {
