@@ -62,15 +62,7 @@ OverlayPayload _build_payload(const MultiSelectGame& game, const OverlayCapture&
     // A dialog's screen always has its dialog, even when the frame captured none.
     std::optional<ModalRecord> modal = capture.modal;
     if (!modal) {
-        if (screen == Screen::license) {
-            modal = _capture_license();
-        } else if (screen == Screen::records) {
-            modal = _capture_records();
-        } else if (screen == Screen::game_complete) {
-            modal = _capture_game_complete({});
-        } else if (screen == Screen::level_complete) {
-            modal = _capture_level_complete({});
-        }
+        modal = _capture_dialog(screen, {});
     }
     const HudRecord hud = capture.hud.value_or(HudRecord{});
 

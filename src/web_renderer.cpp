@@ -54,11 +54,34 @@ ModalRecord _capture_records() {
                        "",        ""};
 }
 
+std::optional<ModalRecord> _capture_dialog(Screen screen, std::span<const std::string> lines) {
+    switch (screen) {
+    case Screen::level_complete:
+        return _capture_level_complete(lines);
+    case Screen::game_complete:
+        return _capture_game_complete(lines);
+    case Screen::license:
+        // The dialog carries no guide text, so scrolling changes nothing on the page.
+        return _capture_license();
+    case Screen::records:
+        return _capture_records();
+    case Screen::menu:
+    case Screen::playing:
+    case Screen::feedback:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void WebRenderer::draw_frame(DrawTarget& target, const FrameView& view) {
     capture_.hud.reset();
     capture_.toast.clear();
-    capture_.modal.reset();
+    capture_.modal = _capture_dialog(view.screen, view.summary_lines);
     capture_.blocks.clear();
+    if (capture_.modal) {
+        fill_surface(target, COLORS::BACKGROUND);
+        return;
+    }
     UIRenderer::draw_frame(target, view);
 }
 
@@ -77,24 +100,6 @@ void WebRenderer::draw_top_bar(DrawTarget&, std::span<const std::string> left_li
 void WebRenderer::draw_feedback(DrawTarget&, std::string_view text, Color) {
     // The page has the box's colour from the text itself.
     capture_.toast.assign(text);
-}
-
-void WebRenderer::draw_level_complete(DrawTarget&, std::span<const std::string> summary_lines,
-                                      bool) {
-    capture_.modal = _capture_level_complete(summary_lines);
-}
-
-void WebRenderer::draw_game_complete(DrawTarget&, std::span<const std::string> summary_lines) {
-    capture_.modal = _capture_game_complete(summary_lines);
-}
-
-void WebRenderer::draw_license(DrawTarget&, int) {
-    // The dialog carries no guide text, so scrolling changes nothing on the page.
-    capture_.modal = _capture_license();
-}
-
-void WebRenderer::draw_records(DrawTarget&, const RecordsFigures&) {
-    capture_.modal = _capture_records();
 }
 
 void WebRenderer::draw_prompt_text(DrawTarget&, const Rect& rect, std::string_view prompt) {
