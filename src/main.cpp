@@ -186,6 +186,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_guide_text() {
     return romika::LICENSE_TEXT.data(); // a literal: ends with its zero
 }
 
+// What the page reads of the game (its action words, the feedback texts' tones, the record's
+// members), as JSON text that lasts as long as the program.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_table() {
+    static const std::string table = romika::page_table_json(romika::LanguageManager());
+    return table.c_str();
+}
+
 // Called by the page when the tab is closed or reloaded: the running session is written as
 // "stopped" (the page then puts the rows not yet in its storage aside).
 extern "C" EMSCRIPTEN_KEEPALIVE void romika_page_hidden() {

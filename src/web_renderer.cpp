@@ -24,9 +24,9 @@ ModalRecord _capture_level_complete(std::span<const std::string> lines) {
                        "단계를 마쳤습니다",
                        "다음 단계 버튼이나 스페이스바로 계속 진행할 수 있습니다.",
                        {lines.begin(), lines.end()},
-                       "next",
+                       std::string(PAGE_ACTIONS::NEXT),
                        "다음 단계",
-                       "menu",
+                       std::string(PAGE_ACTIONS::MENU),
                        "메인으로"};
 }
 
@@ -35,23 +35,32 @@ ModalRecord _capture_game_complete(std::span<const std::string> lines) {
                        "모든 단계를 마쳤습니다",
                        "메인으로 돌아가면 다시 처음부터 시작할 수 있습니다.",
                        {lines.begin(), lines.end()},
-                       "menu",
+                       std::string(PAGE_ACTIONS::MENU),
                        "메인으로",
                        "",
                        ""};
 }
 
 ModalRecord _capture_license() {
-    return ModalRecord{
-        "GUIDE", "게임 안내", "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.",
-        {},      "menu",      "메인으로",
-        "",      ""};
+    return ModalRecord{std::string(GUIDE_KICKER),
+                       "게임 안내",
+                       "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.",
+                       {},
+                       std::string(PAGE_ACTIONS::MENU),
+                       "메인으로",
+                       "",
+                       ""};
 }
 
 ModalRecord _capture_records() {
-    return ModalRecord{"RECORDS", "기록", "처음 화면의 기록 보기 버튼으로 기록을 볼 수 있습니다.",
-                       {},        "menu", "메인으로",
-                       "",        ""};
+    return ModalRecord{"RECORDS",
+                       "기록",
+                       "처음 화면의 기록 보기 버튼으로 기록을 볼 수 있습니다.",
+                       {},
+                       std::string(PAGE_ACTIONS::MENU),
+                       "메인으로",
+                       "",
+                       ""};
 }
 
 std::optional<ModalRecord> _capture_dialog(Screen screen, std::span<const std::string> lines) {

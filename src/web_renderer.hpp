@@ -34,6 +34,19 @@ struct WebContentBlock {
 // A colour (or a sequence of at least three components) as "#rrggbb"; anything else as given.
 StyleValue _css_color(const StyleValue& value);
 
+// ---- The page's action words ----------------------------------------------------------------
+
+// What the page's buttons send back; the dialogs below name them, and the game takes them
+// (`command_from_action`).
+namespace PAGE_ACTIONS {
+inline constexpr std::string_view START = "start";
+inline constexpr std::string_view NEXT = "next";
+inline constexpr std::string_view MENU = "menu";
+} // namespace PAGE_ACTIONS
+
+// The kicker of the guide's dialog, from which Escape also leads back to the menu.
+inline constexpr std::string_view GUIDE_KICKER = "GUIDE";
+
 // ---- Records --------------------------------------------------------------------------------
 
 struct HudRecord {
