@@ -6,7 +6,7 @@
 #
 # Usage: scripts/memcheck.sh [FRAMES]
 # Environment: MEMCHECK_BUILD (build folder), ROMIKA_CMAKE_ARGS (extra configure arguments).
-set set -euo pipefail
+set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -16,7 +16,7 @@ need valgrind "make setup-all installs it"
 
 build_tree "$build" --preset memcheck --targets romika romika_play
 
-="$build/memcheck-logs"
+logs="$build/memcheck-logs"
 mkdir -p "$logs"
 work=$(mktemp -d "${TMPDIR:-/tmp}/romika-memcheck.XXXXXX")
 trap 'rm -rf "$work"' EXIT
