@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web game with Debian's emscripten and assembles the site in build/web/:
-# index.html, storage.js, app.js, style.css, the emscripten output romika_web.js and
-# romika_web.wasm (with the game's built-in font cut to the shown characters), the page's font
+# index.html (with style.css inside it), storage.js, app.js, records.js, records.css, the
+# emscripten output romika_web.js and romika_web.wasm (with the game's built-in font cut to
+# the shown characters), the page's font
 # romika-hangul.woff2 (cut likewise), the fonts' OFL.txt, the app manifest romika.webmanifest
 # with its icons (drawn from packaging/romika.svg) and the service worker sw.js that keeps it
 # all offline.
@@ -46,10 +47,13 @@ emmake cmake --build "$CMAKE_DIR" --target romika_web -j "$JOBS" >&2
 say "assembling $SITE"
 rm -rf "$SITE"
 mkdir -p "$SITE"
-# records.js and records.css: the records view, for the page's records dialog.
-for f in index.html storage.js app.js style.css records.js records.css; do
+# records.js and records.css: the records view, for the page's records dialog. style.css goes
+# into index.html itself.
+for f in storage.js app.js records.js records.css; do
   install -m 0644 "$ROOT/web/$f" "$SITE/$f"
 done
+"$PYTHON" "$ROOT/tools/web_site.py" page "$ROOT/web/index.html" "$ROOT/web/style.css" \
+  "$SITE/index.html"
 install -m 0644 "$ROOT/RESEARCH_BASIS.md" "$SITE/RESEARCH_BASIS.md"
 # The research note as a page a phone shows in large type, linked from the page's guide.
 # Debian's own Python, which has the python3-markdown package (another python3 may come first

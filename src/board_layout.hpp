@@ -1,19 +1,39 @@
-// Where the keypad board's parts go on a screen of a given size: the prompt panel, the area of
-// the keys and the keys themselves. Plain geometry, shared by the game, its renderer and the
-// tools that click on keys.
+// Where the keypad board's parts go on a screen of a given size: the header, the prompt panel,
+// the area of the keys and the keys themselves, and where the feedback box stands. Plain
+// geometry, shared by the game, its renderer, the page and the tools that click on keys.
 #pragma once
 
 #include "constants.hpp"
 #include "types.hpp"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace romika {
 
+// How the board is arranged on a screen. Wide (the desktop's, and a browser window of its
+// kind) and upright screens have the header, the number and the keys from top to bottom. A
+// low wide screen, which only the web flavour asks for (a phone on its side, a page zoomed
+// in), has the header, the number and the feedback box in a column beside the keys, so that
+// the keys get the whole height.
+enum class BoardShape { wide, upright, low };
+
+// Wide screens at most this high are low. The desktop's screens are at least 740 high.
+inline constexpr int LOW_BOARD_MAX_HEIGHT = 640;
+
+BoardShape board_shape(int screen_width, int screen_height);
+std::string_view board_shape_word(BoardShape shape);
+
+// The header bar of the wide and upright boards.
+inline constexpr int HEADER_TOP = 16;
+inline constexpr int HEADER_HEIGHT = 96;
+
 struct BoardLayout {
-    Rect prompt_rect;
-    Rect grid_area;
+    Rect header_rect;   // the header bar
+    Rect prompt_rect;   // the number to dial
+    Rect grid_area;     // the keys' area
+    Rect feedback_rect; // the feedback box is centred in it, at most as wide
     std::vector<Rect> cell_rects;
 };
 

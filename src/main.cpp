@@ -193,6 +193,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_table() {
     return table.c_str();
 }
 
+// Where the page puts the header and the feedback box over the board of the game's current
+// screen (page_frame_json), as JSON text that lasts until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_frame() {
+    static std::string frame;
+    const romika::WebRun& run = romika::web_run();
+    frame = run.game ? romika::page_frame_json(run.game->settings(), run.game->config.GRID_COLUMNS)
+                     : romika::page_frame_json(romika::Settings{}, romika::Game::GRID_COLUMNS);
+    return frame.c_str();
+}
+
 // Called by the page when the tab is closed or reloaded: the running session is written as
 // "stopped" (the page then puts the rows not yet in its storage aside).
 extern "C" EMSCRIPTEN_KEEPALIVE void romika_page_hidden() {

@@ -15,6 +15,8 @@ struct CanvasMetrics {
     std::optional<double> left, top, width, height;
     std::optional<double> clientX, clientY;
     std::optional<double> viewportWidth, viewportHeight;
+    // The reader's default font size over the usual 16 pixels (the page's own addition).
+    std::optional<double> textScale;
 };
 
 // A value returned by a page function, as far as the game cares to tell them apart.

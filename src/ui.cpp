@@ -1,5 +1,6 @@
 #include "ui.hpp"
 
+#include "board_layout.hpp"
 #include "keyboard_nav.hpp"
 #include "senior_helpers.hpp"
 #include "text_utils.hpp"
@@ -15,9 +16,8 @@ constexpr int PROMPT_RADIUS = 18;
 constexpr int CELL_RADIUS = 14;
 constexpr int CELL_BORDER_WIDTH = 3;
 
-// The header bar, and the rows inside its 2-pixel band where its side columns may go.
-constexpr int HEADER_TOP = 16;
-constexpr int HEADER_HEIGHT = 96;
+// The header bar's band (its place is the board layout's), and the rows inside it where its
+// side columns may go.
 constexpr int HEADER_BORDER = 2;
 constexpr int HEADER_INNER_TOP = HEADER_TOP + HEADER_BORDER;
 constexpr int HEADER_INNER_BOTTOM = HEADER_TOP + HEADER_HEIGHT - HEADER_BORDER;

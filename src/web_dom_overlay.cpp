@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -172,10 +173,15 @@ std::string page_table_json(const LanguageManager& lang) {
     const JsonObject actions{{"start", std::string(PAGE_ACTIONS::START)},
                              {"next", std::string(PAGE_ACTIONS::NEXT)},
                              {"menu", std::string(PAGE_ACTIONS::MENU)}};
+    JsonObject touch;
+    for (const TouchWords& words : DIALOG_TOUCH_WORDS) {
+        touch.emplace_back(std::string(words.keys), std::string(words.touch));
+    }
     return encode_json(JsonObject{{"actions", actions},
                                   {"toastTones", std::move(tones)},
                                   {"fields", std::move(fields)},
-                                  {"guideKicker", std::string(GUIDE_KICKER)}});
+                                  {"guideKicker", std::string(GUIDE_KICKER)},
+                                  {"touchTexts", std::move(touch)}});
 }
 
 // ---- Page bridge ----------------------------------------------------------------------------
@@ -278,9 +284,19 @@ void _handle_action(MultiSelectGame& game, const std::optional<std::string>& act
 }
 
 ScreenSize web_screen_for_viewport(double width, double height) {
-    if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0) ||
-        width >= height) {
+    if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) {
         return {1440, 900};
+    }
+    if (width >= height) {
+        if (height >= LOW_VIEWPORT_HEIGHT) {
+            return {1440, 900};
+        }
+        // Shown at the viewport's height over 540: 0.72 on a phone 390 high, where a key is
+        // 84 CSS pixels tall and a label 35; 0.74 at 200 % zoom on a laptop, half as large
+        // again as the wide screen there. At least 860 wide, for the column beside the keys
+        // (a squarer viewport shows the screen with bands), at most as wide as the desktop's.
+        const double w = width * LOW_SCREEN_HEIGHT / height;
+        return {static_cast<int>(std::lround(std::clamp(w, 860.0, 1440.0))), LOW_SCREEN_HEIGHT};
     }
     // The scale the screen is shown at: 0.64 on a phone, up to 0.75 on a tablet. At 0.64 a
     // key of a 360-pixel-wide phone is 100 CSS pixels wide and a label of 49 pixels 31;
@@ -291,6 +307,18 @@ ScreenSize web_screen_for_viewport(double width, double height) {
     // window, as a browser may report mid-animation, must not ask for a screen of megapixels.
     const double h = std::min(w * height / width, 3.0 * w);
     return {w, std::max(static_cast<int>(std::lround(h)), w + 1)};
+}
+
+std::string page_frame_json(const Settings& settings, int grid_columns) {
+    const BoardLayout layout =
+        compute_board_layout(settings, static_cast<int>(KEYPAD.size()), grid_columns);
+    const auto rect = [](const Rect& r) {
+        return JsonObject{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+    };
+    const BoardShape shape = board_shape(settings.SCREEN_WIDTH, settings.SCREEN_HEIGHT);
+    return encode_json(JsonObject{{"shape", std::string(board_shape_word(shape))},
+                                  {"header", rect(layout.header_rect)},
+                                  {"feedback", rect(layout.feedback_rect)}});
 }
 
 void WebDomOverlay::follow_viewport(MultiSelectGame& game) {
@@ -306,15 +334,27 @@ void WebDomOverlay::follow_viewport(MultiSelectGame& game) {
     if (!metrics || !metrics->viewportWidth || !metrics->viewportHeight) {
         return;
     }
-    const double w = *metrics->viewportWidth;
-    const double h = *metrics->viewportHeight;
+    // The reader's text size: a default font size twice the usual one lays the game out as
+    // for a window half as large, so that every text can be twice as large.
+    double text_scale = metrics->textScale.value_or(1.0);
+    text_scale = std::isfinite(text_scale) ? std::clamp(text_scale, 1.0, 3.0) : 1.0;
+    const double w = *metrics->viewportWidth / text_scale;
+    const double h = *metrics->viewportHeight / text_scale;
     if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0)) {
         return;
     }
-    const bool upright_view = h > w;
-    const bool upright_game = game.settings().SCREEN_HEIGHT > game.settings().SCREEN_WIDTH;
-    if (upright_view != upright_game) {
-        game.set_screen_size(web_screen_for_viewport(w, h));
+    const ScreenSize wanted = web_screen_for_viewport(w, h);
+    const Settings& now = game.settings();
+    const BoardShape shape = board_shape(wanted.width, wanted.height);
+    if (shape != board_shape(now.SCREEN_WIDTH, now.SCREEN_HEIGHT)) {
+        game.set_screen_size(wanted);
+        return;
+    }
+    // A low screen follows the viewport's shape, but not every sliver of it (a browser's bar
+    // coming and going): within 2 % the page shows the screen with thin bands.
+    if (shape == BoardShape::low &&
+        std::abs(wanted.width - now.SCREEN_WIDTH) * 50 > now.SCREEN_WIDTH) {
+        game.set_screen_size(wanted);
     }
 }
 

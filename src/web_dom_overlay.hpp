@@ -84,7 +84,8 @@ JsonValue payload_to_json(const OverlayPayload& payload);
 
 // What the page reads of the game once, as JSON text: the action words its buttons send, the
 // tone ("success" or "error") of each feedback text, the record's members with their kinds,
-// and the guide dialog's kicker. The page keeps no list of its own of any of these.
+// the guide dialog's kicker, and the dialog texts it shows instead on a touch screen. The
+// page keeps no list of its own of any of these.
 std::string page_table_json(const LanguageManager& lang);
 
 // ---- Page bridge ----------------------------------------------------------------------------
@@ -123,12 +124,23 @@ const WebRenderer* web_renderer_of(const MultiSelectGame& game);
 
 // ---- Installation and page actions ----------------------------------------------------------
 
-// The game's logical screen for a browser viewport of `width` x `height` CSS pixels. A wide
+// The game's logical screen for a browser viewport of `width` x `height`, measured in CSS
+// pixels at the usual text size (the page's CSS pixels divided by the reader's default font
+// size over 16 pixels, so that a larger text size counts as a smaller window). A wide
 // viewport keeps the 1440 x 900 of the desktop; an upright one (taller than wide) gets an
 // upright screen of its shape, wide enough that the board's keys, shown at the scale that
 // fits it into the viewport, stay large for a finger while the texts keep their sizes; at
-// most three times as tall as wide.
+// most three times as tall as wide. A wide viewport lower than LOW_VIEWPORT_HEIGHT (a phone
+// on its side, a page zoomed to 200 %) gets a low screen LOW_SCREEN_HEIGHT high and of the
+// viewport's shape, on which the keys take the whole height beside the number.
+inline constexpr double LOW_VIEWPORT_HEIGHT = 500;
+inline constexpr int LOW_SCREEN_HEIGHT = 540;
 ScreenSize web_screen_for_viewport(double width, double height);
+
+// Where the page puts what it draws over the board of a screen with keys in `grid_columns`
+// columns, as JSON text: the board's shape ("wide", "upright" or "low"), the header bar's
+// rectangle and the one the feedback box is centred in, in the screen's pixels.
+std::string page_frame_json(const Settings& settings, int grid_columns);
 
 // The page's action word as a command: "start", "next" and "menu"; nothing for other words.
 std::optional<Command> command_from_action(std::string_view word);
@@ -145,8 +157,8 @@ class WebDomOverlay final : public FrameObserver {
     BrowserOverlayBridge bridge;
 
   private:
-    // Switches the game between the wide and the upright screen when the page's viewport
-    // turns; a viewport that keeps its orientation changes nothing (the page rescales).
+    // Gives the game the screen of the page's viewport when the viewport changes kind (wide,
+    // upright, low) or, while low, its shape; otherwise the page only rescales the canvas.
     void follow_viewport(MultiSelectGame& game);
     PageHost* page_;
 };

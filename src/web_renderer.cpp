@@ -22,7 +22,7 @@ StyleValue _css_color(const StyleValue& value) {
 ModalRecord _capture_level_complete(std::span<const std::string> lines) {
     return ModalRecord{"ROUND CLEAR",
                        "단계를 마쳤습니다",
-                       "다음 단계 버튼이나 스페이스바로 계속 진행할 수 있습니다.",
+                       std::string(LEVEL_COMPLETE_BODY),
                        {lines.begin(), lines.end()},
                        std::string(PAGE_ACTIONS::NEXT),
                        "다음 단계",
@@ -44,7 +44,7 @@ ModalRecord _capture_game_complete(std::span<const std::string> lines) {
 ModalRecord _capture_license() {
     return ModalRecord{std::string(GUIDE_KICKER),
                        "게임 안내",
-                       "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.",
+                       std::string(GUIDE_BODY),
                        {},
                        std::string(PAGE_ACTIONS::MENU),
                        "메인으로",

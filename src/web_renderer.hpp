@@ -5,6 +5,7 @@
 
 #include "ui.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,21 @@ inline constexpr std::string_view MENU = "menu";
 
 // The kicker of the guide's dialog, from which Escape also leads back to the menu.
 inline constexpr std::string_view GUIDE_KICKER = "GUIDE";
+
+// The dialogs' bodies that name keys, and what the page says instead to a player who uses
+// touch (a coarse pointer, and no key pressed yet). The record always carries the first.
+inline constexpr std::string_view LEVEL_COMPLETE_BODY =
+    "다음 단계 버튼이나 스페이스바로 계속 진행할 수 있습니다.";
+inline constexpr std::string_view GUIDE_BODY =
+    "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.";
+struct TouchWords {
+    std::string_view keys;
+    std::string_view touch;
+};
+inline constexpr std::array<TouchWords, 2> DIALOG_TOUCH_WORDS = {{
+    {LEVEL_COMPLETE_BODY, "다음 단계 버튼을 누르면 계속 진행할 수 있습니다."},
+    {GUIDE_BODY, "메인으로 버튼을 누르면 빠져나올 수 있습니다."},
+}};
 
 // ---- Records --------------------------------------------------------------------------------
 

@@ -4,6 +4,10 @@
     web_site.py manifest TEMPLATE CSS OUT   the web app manifest: every "var(--name)" value
                                             of TEMPLATE is replaced by that custom property
                                             of CSS (its :root colours)
+    web_site.py page HTML CSS OUT           the page: HTML with its link to CSS replaced by
+                                            the style sheet itself, which the page's
+                                            Content-Security-Policy then allows by its hash,
+                                            so that the first paint waits for no download
     web_site.py worker SITE SOURCE          SITE/sw.js from SOURCE, with the build's version
                                             and the files to keep: every file of SITE but
                                             sw.js, each with its SHA-256 for the download
@@ -51,6 +55,29 @@ def write_manifest(template, css, out):
                                  encoding="utf-8")
 
 
+CSP = re.compile(r'(<meta http-equiv="Content-Security-Policy" content="[^"]*?style-src \'self\')')
+
+
+def write_page(html_path, css_path, out):
+    html = pathlib.Path(html_path).read_text(encoding="utf-8")
+    # Without its comments, which are for the sheet's readers.
+    css = re.sub(r"/\*.*?\*/\n?", "", pathlib.Path(css_path).read_text(encoding="utf-8"),
+                 flags=re.DOTALL)
+    name = pathlib.Path(css_path).name
+    link = re.compile(r'[ \t]*<!--[^>]*-->\n[ \t]*<link rel="stylesheet" href="' + re.escape(name) + '">'
+                      r'|<link rel="stylesheet" href="' + re.escape(name) + '">')
+    style = "  <style>\n" + css + "  </style>"
+    html, count = link.subn(lambda _: style, html, count=1)
+    if count != 1:
+        sys.exit(f"web_site: {html_path} has no <link rel=\"stylesheet\" href=\"{name}\">")
+    # The hash is of the element's text exactly as the browser reads it.
+    digest = base64.b64encode(hashlib.sha256(("\n" + css + "  ").encode("utf-8")).digest()).decode()
+    html, count = CSP.subn(lambda m: m.group(1) + f" 'sha256-{digest}'", html, count=1)
+    if count != 1:
+        sys.exit(f"web_site: {html_path} has no Content-Security-Policy with style-src 'self'")
+    pathlib.Path(out).write_text(html, encoding="utf-8")
+
+
 def write_worker(site, source):
     site = pathlib.Path(site)
     files = sorted(p for p in site.rglob("*") if p.is_file() and p.name != WORKER)
@@ -75,6 +102,8 @@ def write_worker(site, source):
 def main(argv):
     if len(argv) == 4 and argv[0] == "manifest":
         write_manifest(*argv[1:])
+    elif len(argv) == 4 and argv[0] == "page":
+        write_page(*argv[1:])
     elif len(argv) == 3 and argv[0] == "worker":
         write_worker(*argv[1:])
     else:

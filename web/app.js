@@ -5,9 +5,12 @@
 // Every text from the game is set with textContent.
 //
 // The canvas is shown whole at the largest scale the window allows. Its size in the game's own
-// pixels is the canvas's width and height, which the game sets (1440 x 900 on a wide window,
-// an upright shape on an upright one); everything over it is placed in those pixels times the
-// scale, and no text is set smaller than the window's kind allows.
+// pixels is the canvas's width and height, which the game sets for the window (1440 x 900 on a
+// wide window, an upright shape on an upright one, a low one on a phone on its side or a page
+// zoomed in; web_screen_for_viewport); everything over it is placed in those pixels times the
+// scale, where the game's board puts it (romika_page_frame), and no text is set smaller than
+// the window's kind allows (style.css). The title screen is the page's own and needs nothing
+// of the game to be laid out: it is the first paint, and its buttons act once the game runs.
 (function () {
   "use strict";
 
@@ -43,11 +46,13 @@
   var recordsDialog = el("records-dialog");
   var recordsView = el("records-view");
 
-  // How the canvas is shown: its size in the game's pixels, the scale, and the smallest sizes.
-  var view = { w: 1440, h: 900, s: 1, upright: false, textMin: 14, labelMin: 18, zoom: 1 };
+  // How the canvas is shown: its size in the game's pixels, the scale, the board's shape, the
+  // smallest sizes and the reader's text size against the usual 16 px.
+  var view = { w: 1440, h: 900, s: 1, shape: "wide", textMin: 14, labelMin: 18, zoom: 1 };
   var payload = null; // the last state record shown
-  var pending = []; // action words not yet taken by the game
+  var pending = []; // action words not yet taken by the game, or {role} for a word of the table
   var runtimeReady = false;
+  var whenRunning = []; // what waits for the game's first record
 
   // What the game says of itself, read once it runs (romika_page_table): the words the page's
   // buttons send, the tone of each feedback text, the state record's members and their kinds.
@@ -67,6 +72,27 @@
     var word = gameTable().actions[role];
     return typeof word === "string" ? word : "";
   }
+
+  // ---- Touch or keys: the words of the page's hints and dialogs --------------------------
+
+  // A finger is the pointer and no key has been pressed: the page names what to tap, not keys.
+  // style.css does the same for the page's own texts before any script runs.
+  var coarse = window.matchMedia ? window.matchMedia("(pointer: coarse)") : null;
+  function touchWords() {
+    return Boolean(coarse && coarse.matches) && !root.classList.contains("keys");
+  }
+  function shownText(text) {
+    var touch = gameTable().touchTexts || {};
+    return touchWords() && typeof touch[text] === "string" ? touch[text] : text;
+  }
+  window.addEventListener("keydown", function (event) {
+    if (event.isTrusted && !root.classList.contains("keys")) {
+      root.classList.add("keys");
+      if (payload) {
+        setText(modalBody, shownText(payload.modalBody));
+      }
+    }
+  }, true);
 
   // ---- Canvas metrics: where the canvas is and where the pointer was last -------------------
 
@@ -94,6 +120,7 @@
     metrics.height = r.height;
     metrics.viewportWidth = window.innerWidth;
     metrics.viewportHeight = window.innerHeight;
+    metrics.textScale = view.zoom;
     var p = pointOf(event);
     if (p) {
       metrics.clientX = p.x;
@@ -112,13 +139,40 @@
   // The game gives the canvas a new size when the window turns between wide and upright.
   new MutationObserver(relayout).observe(canvas, { attributes: true, attributeFilter: ["width", "height"] });
 
-  // The smallest sizes, in CSS pixels, for the kind of window: a phone held upright, a tablet
-  // held upright, a phone on its side; larger windows get their sizes from the scale alone.
-  function floorsFor(vw, vh) {
-    if (vh > vw) {
-      return vw < 600 ? { text: 18, label: 24, button: 48 } : { text: 22, label: 32, button: 56 };
+  // A length of style.css's :root (px or rem) in CSS pixels.
+  function rootLength(name, fallback) {
+    var text = getComputedStyle(root).getPropertyValue(name).trim();
+    var value = parseFloat(text);
+    if (!finite(value)) {
+      return fallback;
     }
-    return { text: 14, label: 18, button: 40 };
+    return /rem$/.test(text) ? value * parseFloat(getComputedStyle(root).fontSize) : value;
+  }
+
+  // Where the game's board puts the header and the feedback box on its current screen.
+  function boardFrame() {
+    try {
+      if (runtimeReady && typeof window.Module._romika_page_frame === "function") {
+        var frame = JSON.parse(window.Module.UTF8ToString(window.Module._romika_page_frame()));
+        if (frame && frame.header && frame.feedback) {
+          return frame;
+        }
+      }
+    } catch (e) {
+      // the wide board's, below
+    }
+    return {
+      shape: view.h > view.w ? "upright" : "wide",
+      header: { x: 20, y: 16, w: view.w - 40, h: 96 },
+      feedback: { x: 20, y: view.h - 104, w: view.w - 40, h: 104 }
+    };
+  }
+
+  function setRect(st, prefix, r) {
+    st.setProperty(prefix + "x", String(num(r.x, 0)));
+    st.setProperty(prefix + "y", String(num(r.y, 0)));
+    st.setProperty(prefix + "w", String(Math.max(0, num(r.w, 0))));
+    st.setProperty(prefix + "h", String(Math.max(0, num(r.h, 0))));
   }
 
   function relayout() {
@@ -127,22 +181,24 @@
     view.w = canvas.width > 0 ? canvas.width : 1440;
     view.h = canvas.height > 0 ? canvas.height : 900;
     view.s = Math.min(vw / view.w, vh / view.h);
-    view.upright = view.h > view.w;
-    var floors = floorsFor(vw, vh);
-    view.textMin = floors.text;
-    view.labelMin = floors.label;
     // The reader's own text size: the browser's default font size against the usual 16 px.
+    // The game lays itself out for it (a larger text size counts as a smaller window), and the
+    // page's texts start from it, as far as their boxes allow.
     var base = parseFloat(getComputedStyle(root).fontSize);
     view.zoom = Math.min(3, Math.max(1, finite(base) ? base / 16 : 1));
+    view.textMin = rootLength("--text-min", 14);
+    view.labelMin = rootLength("--label-min", 18);
+    var frame = boardFrame();
+    view.shape = frame.shape;
+    view.feedback = frame.feedback;
     var st = root.style;
     st.setProperty("--s", String(view.s));
     st.setProperty("--w", view.w + "px");
     st.setProperty("--h", view.h + "px");
-    st.setProperty("--text-min", floors.text + "px");
-    st.setProperty("--label-min", floors.label + "px");
-    st.setProperty("--button-min", floors.button + "px");
-    st.setProperty("--zoom", String(view.zoom));
-    layer.classList.toggle("upright", view.upright);
+    setRect(st, "--hud-", frame.header);
+    setRect(st, "--fb-", frame.feedback);
+    layer.classList.toggle("upright", view.shape === "upright");
+    layer.classList.toggle("low", view.shape === "low");
     updateMetrics(null);
     fitted = {};
     if (payload) {
@@ -189,12 +245,27 @@
     }
   }
 
+  // Where a text starts: the game's size at the scale, or the window's smallest size as the
+  // reader's text size enlarges it, whichever is larger. It shrinks to fit its box, but never
+  // below the smallest size of the usual text size.
+  function startSize(gameSize, min) {
+    return Math.max(gameSize * view.s, min);
+  }
+  function floorOf(min) {
+    return min / view.zoom;
+  }
+
+  function overlap(a, b) {
+    return a.width > 0 && b.width > 0 && a.left < b.right - 0.5 && b.left < a.right - 0.5 &&
+      a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  }
+
   var fitted = {}; // block index -> the text and box it was last fitted for
 
   // ---- The page bridge ---------------------------------------------------------------------
 
   function send(action) {
-    if (typeof action !== "string" || action === "") {
+    if ((typeof action !== "string" || action === "") && !(action && action.role)) {
       return;
     }
     if (pending.length >= MAX_PENDING) {
@@ -229,7 +300,9 @@
       }
     },
     consumeAction: function () {
-      return pending.length ? pending.shift() : null;
+      // A button pressed before the game ran waits with its role; the game's table names it.
+      var action = pending.length ? pending.shift() : null;
+      return action && action.role ? actionWord(action.role) || null : action;
     },
     focusCanvas: focusCanvas
   };
@@ -315,45 +388,50 @@
       var key = text + "|" + box.join(",") + "|" + num(b.fontSize, 32);
       if (fitted[i] !== key) {
         fitted[i] = key;
-        fitFont([node], num(b.fontSize, 32) * s * view.zoom, view.labelMin, function () {
+        fitFont([node], startSize(num(b.fontSize, 32), view.labelMin), floorOf(view.labelMin), function () {
           return inside(inkBox(node), roomOf(node));
         });
       }
     }
   }
 
-  // The header's three columns fit inside its panel side by side: all shrink together.
+  // The header's three columns fit inside its panel, none over another: all shrink together.
   function fitHud() {
-    var sideStart = Math.max(view.textMin, 30 * view.s) * view.zoom;
-    var centreStart = Math.max(view.textMin, (view.upright ? 30 : 44) * view.s) * view.zoom;
+    var sideStart = startSize(30, view.textMin);
+    var centreStart = startSize(view.shape === "upright" ? 30 : 44, view.textMin);
     var ratio = centreStart / sideStart;
-    var size = Math.max(view.textMin, sideStart);
+    var min = floorOf(view.textMin);
+    var size = sideStart;
     for (;;) {
       hudLeft.style.fontSize = size + "px";
       hudRight.style.fontSize = size + "px";
-      hudCenter.style.fontSize = Math.max(view.textMin, size * ratio) + "px";
+      hudCenter.style.fontSize = Math.max(min, size * ratio) + "px";
       var room = roomOf(hud);
       var left = inkBox(hudLeft);
       var centre = inkBox(hudCenter);
       var right = inkBox(hudRight);
-      var apart = (left.width === 0 || centre.width === 0 || left.right <= centre.left) &&
-        (right.width === 0 || centre.width === 0 || centre.right <= right.left);
-      var fits = apart && inside(left, room) && inside(right, room) && inside(centre, room);
-      if (fits || size <= view.textMin) {
+      var fits = !overlap(left, centre) && !overlap(centre, right) && !overlap(left, right) &&
+        inside(left, room) && inside(right, room) && inside(centre, room);
+      if (fits || size <= min) {
         return;
       }
-      size = Math.max(view.textMin, Math.floor(size * 0.92));
+      size = Math.max(min, Math.floor(size * 0.92));
     }
   }
 
+  // The feedback box's text fits in the box, and the box where the board puts it (on an
+  // upright screen, the width of the screen): the text is measured, not the box, which its
+  // largest width holds to.
   function fitToast() {
     if (toast.hidden) {
       return;
     }
-    var room = { width: (view.w - 40) * view.s };
-    fitFont([toast], Math.max(view.textMin, 49 * view.s) * view.zoom, view.textMin, function () {
+    var fb = view.feedback;
+    var width = (view.shape === "upright" ? view.w - 40 : fb.w) * view.s + 0.5;
+    var height = (view.shape === "upright" ? 260 : fb.h) * view.s + 0.5;
+    fitFont([toast], startSize(49, view.textMin), floorOf(view.textMin), function () {
       var r = toast.getBoundingClientRect();
-      return r.width <= room.width + 0.5 && r.height <= 260 * view.s + 0.5;
+      return inside(inkBox(toast), roomOf(toast)) && r.width <= width && r.height <= height;
     });
   }
 
@@ -384,7 +462,11 @@
     var wasMenu = payload !== null && payload.menuVisible === true;
     var wasModal = payload !== null && payload.modalVisible === true;
 
-    show(notice, false);
+    if (!root.classList.contains("running")) {
+      root.classList.add("running");
+      setText(menuStatus, "");
+      whenRunning.splice(0).forEach(function (f) { f(); });
+    }
 
     show(menu, menuVisible);
     if (menuVisible && !wasMenu) {
@@ -405,7 +487,7 @@
     show(modal, modalVisible);
     setText(modalKicker, p.modalKicker);
     setText(modalTitle, p.modalTitle);
-    setText(modalBody, p.modalBody);
+    setText(modalBody, shownText(p.modalBody));
     setText(modalLines, p.modalLines.join("\n"));
     setText(modalPrimary, p.primaryLabel);
     modalPrimary.dataset.action = p.primaryAction;
@@ -434,7 +516,7 @@
   // ---- Buttons -----------------------------------------------------------------------------
 
   el("start-button").addEventListener("click", function () {
-    send(actionWord("start"));
+    send({ role: "start" });
   });
   modalPrimary.addEventListener("click", function () {
     send(modalPrimary.dataset.action || "");
@@ -517,10 +599,26 @@
     } catch (e) {
       // fall through: the dialog says where the guide is
     }
-    return ["안내를 불러오지 못했습니다. I 키를 누르면 게임 안의 안내를 볼 수 있습니다."];
+    return [touchWords() ? "안내를 불러오지 못했습니다. 페이지를 새로 고쳐 주세요."
+      : "안내를 불러오지 못했습니다. I 키를 누르면 게임 안의 안내를 볼 수 있습니다."];
+  }
+
+  // The guide's text is the game's: until the game runs, the dialog waits for it.
+  function onceRunning(f) {
+    if (root.classList.contains("running")) {
+      f();
+    } else {
+      whenRunning.push(f);
+    }
   }
 
   el("guide-button").addEventListener("click", function () {
+    onceRunning(openGuide);
+  });
+  function openGuide() {
+    if (guideDialog.open) {
+      return;
+    }
     if (guideText.childElementCount === 0) {
       guideLines().forEach(function (line) {
         var p = document.createElement("p");
@@ -531,7 +629,7 @@
     guideText.scrollTop = 0;
     guideDialog.showModal();
     guideText.focus({ preventScroll: true });
-  });
+  }
   el("guide-close").addEventListener("click", function () {
     guideDialog.close();
   });
@@ -622,7 +720,6 @@
 
   function fail() {
     if (!payload) {
-      setText(notice, "게임을 불러오지 못했습니다. 페이지를 새로 고쳐 주세요.");
       show(notice, true);
     }
   }
@@ -653,6 +750,13 @@
       console.warn("the game could not be kept for offline use: " + e);
     });
   }
+
+  // The records' look is needed only once their dialog opens: it does not hold up the first
+  // paint.
+  var recordsStyle = document.createElement("link");
+  recordsStyle.rel = "stylesheet";
+  recordsStyle.href = "records.css";
+  document.head.appendChild(recordsStyle);
 
   relayout();
 })();

@@ -23,7 +23,9 @@ const SIZES = [
   { name: "phone-upright-360x740", w: 360, h: 740, cell: 100, label: 24, text: 18, button: 48 },
   { name: "phone-upright-390x844", w: 390, h: 844, cell: 100, label: 24, text: 18, button: 48 },
   { name: "tablet-upright-768x1024", w: 768, h: 1024, cell: 180, label: 32, text: 22, button: 56 },
-  { name: "phone-on-its-side-844x390", w: 844, h: 390, cell: 0, label: 18, text: 14, button: 40 },
+  // On its side: the keys beside the number, over the whole height.
+  { name: "phone-on-its-side-844x390", w: 844, h: 390, low: true, cell: 72, label: 24, text: 16, button: 44 },
+  { name: "phone-on-its-side-658x320", w: 658, h: 320, low: true, cell: 60, label: 24, text: 16, button: 44 },
   { name: "laptop-1024x768", w: 1024, h: 768, today: true },
   { name: "desktop-1440x900", w: 1440, h: 900, today: true }
 ];
@@ -167,7 +169,9 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
         await page.waitForTimeout(200);
         const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
         assert.equal(canvas[1] > canvas[0], upright, "the game's screen has the window's orientation");
-        if (!upright) {
+        if (size.low) {
+          assert.equal(canvas[1], 540, "a low window gets the low screen");
+        } else if (!upright) {
           assert.deepEqual(canvas, [1440, 900]);
         }
         const blocks = await measure(page, "#blocks .block");
@@ -175,7 +179,8 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
         for (const cell of blocks.slice(1)) {
           note("cell", Math.min(cell.width, cell.height));
           note("label", cell.font);
-          assert.ok(cell.width >= want.cell - 0.5 && cell.height >= want.cell - 0.5,
+          // On a low screen the keys may be narrower than tall: the height is what it gives.
+          assert.ok((size.low || cell.width >= want.cell - 0.5) && cell.height >= want.cell - 0.5,
             `cell ${cell.text}: ${cell.width.toFixed(1)} x ${cell.height.toFixed(1)}`);
           assert.ok(cell.font >= want.label - 0.01, `label ${cell.text}: ${cell.font} px`);
         }
@@ -408,7 +413,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
           });
           assert.deepEqual(found, [], `${w}x${h} ${where}: texts overlap`);
         };
-        assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue("--zoom").trim()), "2");
+        assert.equal(await page.evaluate(() => window.__veltoCanvasMetrics.textScale), 2, "the game is told the text size");
         await overlaps("menu");
         await shot(page, `device-text-200-${w}x${h}-menu`);
         await page.click("#start-button");

@@ -183,8 +183,14 @@ export async function lastRecord(page) {
 
 // ---- The game's screens ------------------------------------------------------------------
 
+// The title screen is the page's own from the first paint; it is the game's menu once the
+// game's first record has come (the page is then "running").
 export function waitForMenu(page) {
-  return page.waitForFunction(() => !document.getElementById("menu").hidden, null, { timeout: 30000 });
+  return page.waitForFunction(
+    () => !document.getElementById("menu").hidden && document.documentElement.classList.contains("running"),
+    null,
+    { timeout: 30000 }
+  );
 }
 
 export async function startGame(page) {

@@ -33,7 +33,7 @@ let server;
 let baseUrl;
 
 before(async () => {
-  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm"]) {
+  for (const f of ["index.html", "app.js", "records.css", "romika_web.js", "romika_web.wasm"]) {
     assert.ok(fs.existsSync(path.join(SITE, f)), `${f} missing in ${SITE}: build the site first`);
   }
   fs.mkdirSync(ARTIFACTS, { recursive: true });
@@ -400,7 +400,11 @@ describe("web build", { timeout: 180000 }, () => {
       await page.goto(baseUrl);
       await page.waitForFunction(() => window.Module && window.Module.calledRun === true, null, { timeout: 30000 });
       await page.waitForTimeout(500);
-      assert.equal(await page.isVisible("#menu"), false, "nothing shown without a bridge");
+      // The page's title screen is there from the first paint, but nothing of the game.
+      assert.equal(await page.evaluate(() => document.documentElement.classList.contains("running")), false,
+        "no record without a bridge");
+      assert.equal(await page.textContent("#menu-status"), "불러오는 중입니다…");
+      assert.equal(await page.isVisible("#canvas"), false, "the canvas waits for the game's screen");
       await page.evaluate(() => {
         Object.defineProperty(window, "__veltoGameUi", { configurable: true, writable: true, value: window.__heldBridge });
       });
