@@ -1,6 +1,7 @@
 // Driving a real game object headlessly: temporary folders, injected SDL events and frames.
 #pragma once
 
+#include "file_support.hpp"
 #include "game.hpp"
 #include "game_input.hpp"
 #include "temp_dir.hpp"
@@ -16,13 +17,6 @@
 namespace romika::testing {
 
 using tools::TempDir;
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uint32_t seed = 7,
                                   PageHost* page = nullptr) {
@@ -40,9 +34,13 @@ inline std::filesystem::path csv_of(const TempDir& dir) {
     return dir / "session_logs" / "orvel_73_romika_sessions.csv";
 }
 
-// Data rows of a session file (the header excluded), each without its CR LF.
+// Data rows of a session file (the header excluded), each without its CR LF; none when there
+// is no file.
 inline std::vector<std::string> csv_rows(const std::filesystem::path& path) {
     std::vector<std::string> rows;
+    if (!std::filesystem::exists(path)) {
+        return rows;
+    }
     std::istringstream text(read_file(path));
     std::string line;
     bool header = true;
