@@ -255,9 +255,7 @@ TEST_F(AppendCsvRow, unreachable_targets_fail_without_creating_anything) {
 
 #if !defined(_WIN32) // a full device and a cap on file sizes are POSIX's
 TEST_F(AppendCsvRow, full_device_is_a_failure) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
+    ASSERT_TRUE(fs::exists("/dev/full"));
     fs::create_symlink("/dev/full", root / "full.csv");
     EXPECT_FALSE(append_csv_row(root / "full.csv", "h\r\n", "r\r\n"));
 }

@@ -182,9 +182,8 @@ TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
     GTEST_SKIP() << "Windows lists its fonts in the registry (the Wine program test looks there)";
 #endif
     // fonts-noto-cjk puts the family in a collection; the KR face is not the first one.
-    if (!std::filesystem::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")) {
-        GTEST_SKIP() << "fonts-noto-cjk is not installed";
-    }
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
+        << "fonts-noto-cjk is not installed (scripts/setup.sh installs it)";
     const auto found = find_system_font_fontconfig("notosanscjkkr");
     ASSERT_TRUE(found.has_value());
     if (TTF_WasInit() == 0) {
