@@ -1,5 +1,6 @@
 // One session, one row: counters, time stamps and duration, the header rule, and where the row
 // goes when the game's own folder cannot take it.
+#include "file_support.hpp"
 #include "shared_session_logger.hpp"
 
 #include <gmock/gmock.h>
@@ -7,9 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -52,14 +51,8 @@ class FakeClock : public SessionClock {
     }
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_file;
+using testing::write_file;
 
 const std::string HEADER = "game,status,started_at,ended_at,duration_seconds,language,"
                            "levels_cleared,correct_actions,wrong_actions,hints_used,restarts,"
