@@ -106,7 +106,8 @@ fi
 expect_eq "programs list: no administrator needed (per-user key)" \
     "$(wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\romika" \
         >/dev/null 2>&1 && echo machine || echo user)" user
-expect_eq "the older version's rows moved to the per-user folder" "$(cat "$USER_CSV" 2>/dev/null)" "$legacy"
+expect_eq "the older version's rows moved to the per-user folder" "$(md5sum <"$USER_CSV" 2>/dev/null)" \
+    "$(printf '%s' "$legacy" | md5sum)"
 [[ -e "$INSTALL/session_logs" ]] && fail "session_logs is still beside the program" ||
     pass "no session_logs beside the program"
 
