@@ -196,10 +196,15 @@ Function ${UN}CloseGame
       System::Call 'kernel32::OpenProcess(i 0x100000, i 0, i r1) p .r1'
       System::Call 'user32::PostMessageW(p r0, i 0x0010, p 0, p 0)' ; WM_CLOSE
       ${If} $1 <> 0
-        System::Call 'kernel32::WaitForSingleObject(p r1, i 15000) i .r0'
+        System::Call 'kernel32::WaitForSingleObject(p r1, i 15000) i'
         System::Call 'kernel32::CloseHandle(p r1)'
       ${Else}
         Sleep 2000
+      ${EndIf}
+      ; Closed: look again, another copy may be running. Still there: see below.
+      System::Call 'user32::IsWindow(p r0) i .r1'
+      ${If} $1 == 0
+        ${Continue}
       ${EndIf}
     ${EndIf}
     ; Whatever window it has or lacks, a program still running keeps its file open.
