@@ -28,6 +28,11 @@ elif [[ "${1:-}" == "--all" ]]; then
   # The web build's font subsets (WOFF2 for the page), wasm-opt, the app icons and the
   # research note's page.
   want+=(python3-fonttools python3-brotli binaryen librsvg2-bin python3-markdown)
+  # The browser tests' other engines: Firefox ESR (driven over WebDriver BiDi) and WebKitGTK
+  # (its WebDriver and MiniBrowser, under Xvfb).
+  want+=(firefox-esr webkit2gtk-driver)
+  # The Debian package's checkers, its manual page's formatter, and the fonts it uses.
+  want+=(lintian desktop-file-utils appstream man-db fonts-nanum)
   # Node.js may come from elsewhere than Debian; only a missing one is installed.
   command -v node >/dev/null 2>&1 || want+=(nodejs)
   command -v npm >/dev/null 2>&1 || want+=(npm)
