@@ -211,13 +211,17 @@ bool append_csv_row(const fs::path& path, const std::string& header, const std::
         S_ISREG(st.st_mode) ? line_start_for(name, size_before) : std::string_view();
     const std::string data = line_start.empty() ? row : std::string(line_start) + row;
     if (!write_all(fd, data) || !fsync_retrying(fd)) {
-        // Leave no half row behind.
-        (void)::ftruncate(fd, size_before);
+        // Leave no half row behind (if even that fails, nothing more can be done here).
+        if (::ftruncate(fd, size_before) != 0) {
+            errno = 0;
+        }
         ::close(fd);
         return false;
     }
     if (::close(fd) != 0) {
-        (void)::truncate(name, size_before);
+        if (::truncate(name, size_before) != 0) {
+            errno = 0;
+        }
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The records screen's figures: the fixture files of tests/fixtures/records through the game's
 // reader, with the values expected.json holds for it and for the page's script alike; merging
 // the two session files; reading only the end of a long file, and never writing to it.
+#include "file_support.hpp"
 #include "json_reader.hpp"
 #include "record_stamp.hpp"
 #include "records.hpp"
@@ -10,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,10 +29,7 @@ using tools::TempDir;
 constexpr std::string_view KEY = "orvel_73_romika";
 const fs::path FIXTURES = fs::path(ROMIKA_SOURCE_DIR) / "tests" / "fixtures" / "records";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 LocalSeconds stamp(std::string_view text) {
     const auto value = parse_local_stamp(text);

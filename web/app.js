@@ -444,9 +444,15 @@
   }
 
   // Each feedback text is read out as it comes, also the same text again after a new press.
+  // A press that changes nothing shown while the box is up (the same wrong key again) brings
+  // no new record; once the box has gone, the next text is new, whatever it says.
   var announced = "";
   function announce(text, record) {
-    if (text === "" || record === announced) {
+    if (text === "") {
+      announced = "";
+      return;
+    }
+    if (record === announced) {
       return;
     }
     announced = record;

@@ -119,30 +119,47 @@ click_at 700 450
 wait_for 3 frame_is "$MENU_SIG" && pass "a click on the records screen returns to the menu" ||
     fail "a click on the records screen did not return to the menu"
 
-# R on the guide does nothing.
+# R on the guide does nothing. A wheel step behind it scrolls the guide only once R, ahead of
+# it in the queue, has been handled: the frame is then the guide scrolled by one step, as
+# without R.
 key i
 wait_for 3 frame_is_not "$MENU_SIG" || fail "I did not open the guide"
 grab
 GUIDE_SIG=$(frame_sig)
+wheel_down 1
+wait_for 3 frame_is_not "$GUIDE_SIG" || fail "the wheel did not scroll the guide"
+grab
+SCROLLED_SIG=$(frame_sig)
+xdotool mousemove --window "$WIN" 720 450 click --delay 0 4 # the wheel up, back to the top
+wait_for 3 frame_is "$GUIDE_SIG" || fail "the wheel did not scroll the guide back"
 key r
-sleep 0.3
-expect_eq "R on the guide leaves the guide as it was" "$(grab && frame_sig)" "$GUIDE_SIG"
+wheel_down 1
+wait_for 3 frame_is "$SCROLLED_SIG" && pass "R on the guide leaves the guide as it was" ||
+    fail "R on the guide changed what the guide shows"
 key Escape
 wait_for 3 frame_is "$MENU_SIG" || fail "Escape on the guide did not return to the menu"
 
 expect_eq "looking at the records wrote nothing to either session file" "$(files_state)" "$BEFORE"
 
-# R during play does nothing either; the game then left shows on the records screen.
+# R during play does nothing either; the game then left shows on the records screen. As on
+# the guide, an arrow key behind R moves the focus ring only once R has been handled, and the
+# board is then the one the arrow alone gives.
+focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
 key space
-wait_for 3 frame_is_not "$MENU_SIG" || fail "Space did not start a game"
-sleep 0.2
+wait_for 3 focus_is 0 || fail "Space did not start a game"
+key Right
+wait_for 3 focus_is 1 || fail "Right did not move the focus"
 grab
-BOARD_SIG=$(frame_sig)
+RIGHT_SIG=$(frame_sig)
+key Left
+wait_for 3 focus_is 0 || fail "Left did not move the focus back"
 key r
-sleep 0.3
-expect_eq "R on the board leaves the board as it was" "$(grab && frame_sig)" "$BOARD_SIG"
+key Right
+wait_for 3 frame_is "$RIGHT_SIG" && pass "R on the board leaves the board as it was" ||
+    fail "R on the board changed the board"
 click_cell "$(cell_of '*')"
-sleep 0.3
+key Left
+wait_for 3 focus_is 0 || fail "the wrong press on * was not handled"
 key Escape
 wait_for 3 frame_is "$MENU_SIG" || fail "Escape during play did not return to the menu"
 key r
