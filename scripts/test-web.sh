@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web build's tests: builds the site (scripts/build-web.sh), runs the tests of its font
 # subsets and glyph check (tests/web-fonts), installs the browser clients from npm
-# (playwright-core, puppeteer-core and selenium-webdriver, from the committed lock file) and
-# runs the browser tests in headless Chromium (Debian's, found on PATH), and the tests that
+# (playwright-core, puppeteer-core and selenium-webdriver, from the committed lock file, with
+# html-validate, which checks the built page's markup first) and runs the browser tests in
+# headless Chromium (Debian's, found on PATH), and the tests that
 # matter most (engines.test.mjs) also in Firefox ESR and WebKitGTK (Debian's firefox-esr and
 # webkit2gtk-driver; no browser is downloaded). Screenshots of every screen go to
 # build/web-artifacts/.
@@ -27,9 +28,12 @@ python="$(font_python test-web)"
 
 install_e2e_runner test-web
 
+say "markup check of $SITE/index.html (html-validate)"
+"$E2E/node_modules/.bin/html-validate" --config "$E2E/.htmlvalidate.json" "$SITE/index.html"
+
 export ROMIKA_WEB_SITE="$SITE"
 export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"
 cd "$E2E"
-exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs records-page.test.mjs offline.test.mjs engines.test.mjs
+exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs records-page.test.mjs offline.test.mjs reader.test.mjs engines.test.mjs

@@ -47,10 +47,11 @@ need_other_engines() {
 }
 
 # install_e2e_runner NAME: the browser checks' npm packages (playwright-core, puppeteer-core,
-# selenium-webdriver) from the committed lock file, only when the lock file changed since the
-# last install; never a browser download (puppeteer-core and selenium-webdriver fetch nothing
-# by themselves; WebKitWebDriver is started by the tests, not found by selenium). Fails when
-# npm does.
+# selenium-webdriver, the markup checker html-validate and, for make bench, lighthouse) from
+# the committed lock file, only when the lock file changed since the last install; never a
+# browser download (puppeteer-core, selenium-webdriver and lighthouse fetch nothing by
+# themselves and are given Debian's browsers; WebKitWebDriver is started by the tests, not
+# found by selenium). Fails when npm does.
 install_e2e_runner() {
   local stamp="$E2E/node_modules/.romika-lock"
   if [[ -f "$stamp" ]] && cmp -s "$E2E/package-lock.json" "$stamp"; then

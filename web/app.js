@@ -764,5 +764,26 @@
   recordsStyle.href = "records.css";
   document.head.appendChild(recordsStyle);
 
+  // The game itself: romika_web.js, which fetches romika_web.wasm, is asked for once the page
+  // has loaded and the title screen is on the display, so that neither the first paint nor
+  // the page's own files share the link with it. A hidden tab paints nothing: it asks a
+  // little later all the same.
+  var gameAsked = false;
+  function askForGame() {
+    if (gameAsked) {
+      return;
+    }
+    gameAsked = true;
+    var script = document.createElement("script");
+    script.src = "romika_web.js";
+    script.async = true;
+    script.onerror = fail;
+    document.body.appendChild(script);
+  }
+  window.addEventListener("load", function () {
+    requestAnimationFrame(function () { setTimeout(askForGame, 0); });
+    setTimeout(askForGame, 250);
+  });
+
   relayout();
 })();

@@ -84,7 +84,7 @@ function details(name, m) {
 
 async function main() {
   const secs = seconds();
-  for (const f of ["index.html", "app.js", "style.css", "romika_web.js", "romika_web.wasm"]) {
+  for (const f of ["index.html", "app.js", "records.css", "romika_web.js", "romika_web.wasm"]) {
     if (!fs.existsSync(path.join(SITE, f))) {
       throw new Error(`${f} missing in ${SITE}: build the site first (make web)`);
     }

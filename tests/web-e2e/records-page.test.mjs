@@ -57,7 +57,12 @@ function dialog(page) {
           const chart = t.ownerSVGElement;
           return parseFloat(getComputedStyle(t).fontSize) * chart.getBoundingClientRect().width / chart.viewBox.baseVal.width;
         })),
-      textMin: parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--text-min")),
+      // The window's smallest text size (in rem, of the reader's default font size).
+      textMin: (() => {
+        const root = getComputedStyle(document.documentElement);
+        const v = root.getPropertyValue("--text-min").trim();
+        return parseFloat(v) * (v.endsWith("rem") ? parseFloat(root.fontSize) : 1);
+      })(),
       viewport: { width: window.innerWidth, height: window.innerHeight }
     };
   });

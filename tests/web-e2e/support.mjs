@@ -113,12 +113,18 @@ export const BROWSER_ARGS = [
 // Looked up at the first browser, so that a caller can report a missing one in its own way.
 let chromiumPath;
 
-// Runs `body(page, context)` in a new browser with an empty profile. Console errors, page
-// errors and Content-Security-Policy violations of every tab the test opens are collected as
+// Runs `body(page, context)` in a new browser with an empty profile (or one with
+// `options.preferences` as its settings). Console errors, page errors and
+// Content-Security-Policy violations of every tab the test opens are collected as
 // they happen (a tab closed or reloaded keeps its share) and must stay empty.
 export async function withBrowser(options, body) {
   chromiumPath ??= findChromium();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "romika-web-"));
+  // The profile's settings, as a reader would have set them (the page zoom, the text size).
+  if (options.preferences) {
+    fs.mkdirSync(path.join(profile, "Default"));
+    fs.writeFileSync(path.join(profile, "Default", "Preferences"), JSON.stringify(options.preferences));
+  }
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
