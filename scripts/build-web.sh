@@ -11,14 +11,15 @@
 #
 # BUILD (default build) is the build root, as in the Makefile; the cmake tree is
 # $BUILD/web-cmake. ROMIKA_WEB_OPT (-Oz), ROMIKA_WEB_LTO (ON) and ROMIKA_WEB_PRELOAD_FONT
-# (OFF) choose the optimisation, link-time optimisation and a preloaded game font. Prints the
-# sizes of what the page loads at the end.
+# (OFF) choose the optimisation, link-time optimisation and a preloaded game font; JOBS how
+# many compilers run at once (default: every core). Prints the sizes of what the page loads
+# at the end.
 set -euo pipefail
 
 # shellcheck source=web-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 CMAKE_DIR="$BUILD/web-cmake"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 say() { echo "build-web: $*" >&2; }
 for tool in emcmake emmake cmake rsvg-convert convert gzip sha256sum; do

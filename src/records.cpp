@@ -6,6 +6,7 @@
 #include "text_utils.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace romika {
@@ -336,6 +337,14 @@ CivilTime civil_time(LocalSeconds t) {
     c.minute = within % 3600 / 60;
     c.second = within % 60;
     return c;
+}
+
+std::string local_stamp_text(LocalSeconds t) {
+    const CivilTime c = civil_time(t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day,
+                  c.hour, c.minute, c.second);
+    return text;
 }
 
 // ---- Rows -----------------------------------------------------------------------------------

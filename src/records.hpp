@@ -37,6 +37,8 @@ struct CivilTime {
     int second = 0;
 };
 CivilTime civil_time(LocalSeconds t);
+// The stamp of `t`, as the session file writes it: parse_local_stamp's inverse.
+std::string local_stamp_text(LocalSeconds t);
 
 // ---- Rows -----------------------------------------------------------------------------------
 
