@@ -2,6 +2,8 @@
 // only: the page writes a session file's bytes into the buffer romika_records_input hands it,
 // then asks for the records view or the file's rows, as JSON text that stays valid until the
 // next call.
+#ifdef __EMSCRIPTEN__
+
 #include "game.hpp"
 #include "records_json.hpp"
 
@@ -40,11 +42,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* romika_records_now() {
 
 // The records view of the file written in, at `now` ("YYYY-MM-DDTHH:MM:SS").
 extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_records_view(const char* now) {
-    return answer(romika::records_view_json(input(), now != nullptr ? now : "",
-                                            romika::Game::SESSION_NAME));
+    return answer(
+        romika::records_view_json(input(), now != nullptr ? now : "", romika::Game::SESSION_NAME));
 }
 
 // The rows of the file written in, for bringing them into the page's storage.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_records_import() {
     return answer(romika::session_import_json(input(), romika::Game::SESSION_NAME));
 }
+
+#endif // __EMSCRIPTEN__

@@ -306,16 +306,16 @@
         }
         var tx = d.transaction([ROWS, META], "readwrite");
         var rows = tx.objectStore(ROWS);
-        (earlier || []).forEach(function (r) {
-          rows.put(r);
-        });
+        var put = (earlier || []).slice();
         keys.forEach(function (key) {
-          copies[key].forEach(function (r) {
-            rows.put(r);
-          });
+          put.push.apply(put, copies[key]);
+        });
+        put.forEach(function (r) {
+          rows.put(r);
         });
         tx.objectStore(META).put(true, "earlier-rows");
         return done(tx).then(function () {
+          wrote(put);
           // Removed only once in the database; a copy rewritten meanwhile by its tab (one that
           // came back from the browser's page cache) is kept.
           keys.forEach(function (key) {
@@ -337,6 +337,61 @@
   function allRecords(d) {
     return request(d.transaction(ROWS, "readonly").objectStore(ROWS).getAll()).then(function (list) {
       return list.filter(isRecord);
+    });
+  }
+
+  // Reading every record takes long with years of sessions (about a fifth of a second for
+  // 10,000 on the development machine), and the records dialog reads them each time it opens;
+  // so the records read are kept, and this tab's own writes are added to them. Each tab tells
+  // the others when it writes, and they read afresh at their next need. Without
+  // BroadcastChannel the records are read every time.
+  var known = null; // id -> record, as in the database; null: read at the next need
+  var readings = 0; // counts the times `known` was given up: a read begun before is not kept
+  var channel = null;
+
+  function forget() {
+    known = null;
+    readings += 1;
+  }
+
+  try {
+    channel = new window.BroadcastChannel(DB_NAME);
+    channel.onmessage = forget;
+  } catch (e) {
+    channel = null;
+  }
+
+  // This tab has written `records` into the database.
+  function wrote(records) {
+    if (known) {
+      records.forEach(function (r) {
+        known[r.id] = r;
+      });
+    }
+    try {
+      if (channel) {
+        channel.postMessage("rows");
+      }
+    } catch (e) {
+      forget(); // the others may not hear of it; this tab reads afresh too
+    }
+  }
+
+  function storedRecords(d) {
+    if (known && channel) {
+      return Promise.resolve(Object.keys(known).map(function (id) {
+        return known[id];
+      }));
+    }
+    var reading = readings;
+    return allRecords(d).then(function (list) {
+      if (channel && reading === readings) {
+        known = {};
+        list.forEach(function (r) {
+          known[r.id] = r;
+        });
+      }
+      return list;
     });
   }
 
@@ -377,6 +432,7 @@
     var finished = function (ok, error) {
       writing = false;
       if (ok) {
+        wrote(pending);
         pending.forEach(function (r) {
           delete unconfirmed[r.id];
         });
@@ -441,7 +497,7 @@
     var stored = db ? mergeIn(db).catch(function () {
       // the copies are added below
     }).then(function () {
-      return allRecords(db);
+      return storedRecords(db);
     }).catch(function () {
       return [];
     }) : Promise.resolve([]);
@@ -599,6 +655,7 @@
           return;
         }
         finished.then(function () {
+          wrote(fresh);
           brought += fresh.length;
           resolve({ added: fresh.length, already: already });
         }, reject);
@@ -627,7 +684,7 @@
         return isQuotaError(e) ? "failing" : "ready";
       });
     }).then(function (next) {
-      return allRecords(db).then(function (records) {
+      return storedRecords(db).then(function (records) {
         // This tab's rows end after every kept one, even with the clock set back; rows brought
         // in keep their own times and are left out, so that one dated ahead does not carry
         // every later session along.
