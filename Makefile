@@ -3,7 +3,7 @@ BUILD ?= build
 DESKTOP := $(BUILD)/desktop
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup setup-all setup-windows build play test clean format install package web play-web test-web sanitize check-memory fuzz soak bench windows test-windows
+.PHONY: all setup setup-all setup-windows build play test clean format install package web play-web test-web sanitize memcheck fuzz soak bench windows test-windows
 
 all: build
 
@@ -17,7 +17,7 @@ setup-windows:
 	@bash scripts/setup.sh --windows
 
 $(DESKTOP)/CMakeCache.txt:
-	cmake -S . -B $(DESKTOP) -DCMAKE_BUILD_TYPE=Release -DROMIKA_BUILD_BENCH=ON
+	cmake --preset desktop -B $(DESKTOP)
 
 build: setup $(DESKTOP)/CMakeCache.txt
 	cmake --build $(DESKTOP) -j $(JOBS)
@@ -29,15 +29,15 @@ test: setup-all build
 	cd $(DESKTOP) && ctest --output-on-failure -j $(JOBS)
 	@SANITIZE_BUILD=$(BUILD)/sanitize bash scripts/test-sanitizers.sh
 	@FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh 5
-	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/check-memory.sh
+	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/memcheck.sh
 	@BUILD=$(BUILD) bash scripts/test-web.sh
 	@$(MAKE) --no-print-directory test-windows
 
 sanitize: setup-all
 	@SANITIZE_BUILD=$(BUILD)/sanitize bash scripts/test-sanitizers.sh
 
-check-memory: setup-all
-	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/check-memory.sh
+memcheck: setup-all
+	@MEMCHECK_BUILD=$(BUILD)/memcheck bash scripts/memcheck.sh
 
 fuzz: setup-all
 	@FUZZ_BUILD=$(BUILD)/fuzz bash scripts/fuzz.sh 60

@@ -15,6 +15,7 @@
 // SDL_VIDEODRIVER defaults to "offscreen".
 #include "records.hpp"
 #include "scenes.hpp"
+#include "scripted_player.hpp"
 #include "shapes.hpp"
 #include "shared_session_logger.hpp"
 
@@ -400,58 +401,6 @@ Resident resident() {
     return r;
 }
 
-// The input of one frame of a scripted game: every level in order, each digit four frames
-// apart with a wrong key and a focus move now and then, the guide between games.
-class ScriptedPlayer {
-  public:
-    void before_frame(Game& game) {
-        ++frame_;
-        if (game.state().screen != last_screen_) {
-            last_screen_ = game.state().screen;
-            in_state_ = 0;
-        }
-        ++in_state_;
-        const std::string_view s = game.state_word();
-        if (s == GAME_STATES::MENU) {
-            if (in_state_ == 20) {
-                push_key(guide_next_ ? SDLK_i : SDLK_SPACE);
-                guide_next_ = !guide_next_;
-            }
-        } else if (s == GAME_STATES::LICENSE) {
-            if (in_state_ == 5) {
-                push_wheel(-3);
-            } else if (in_state_ == 10) {
-                push_wheel(1);
-            } else if (in_state_ == 20) {
-                push_key(SDLK_ESCAPE);
-            }
-        } else if (s == GAME_STATES::PLAYING) {
-            if (frame_ % 4 != 0) {
-                return;
-            }
-            const int beat = frame_ / 4;
-            if (beat % 7 == 0) {
-                push_click(cell_centre(game, cell_of("*")));
-            } else if (beat % 5 == 0) {
-                static constexpr SDL_Keycode ARROWS[] = {SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT, SDLK_UP};
-                push_key(ARROWS[(beat / 5) % 4]);
-            } else {
-                push_click(cell_centre(game, next_digit_cell(game)));
-            }
-        } else if (s == GAME_STATES::LEVEL_COMPLETE || s == GAME_STATES::GAME_COMPLETE) {
-            if (in_state_ == 15) {
-                push_key(SDLK_SPACE);
-            }
-        }
-    }
-
-  private:
-    int frame_ = 0;
-    int in_state_ = 0;
-    Screen last_screen_ = Screen::menu;
-    bool guide_next_ = true; // a first look at the guide before the first game
-};
-
 // The texts each font keeps: how many, and their kilobytes.
 std::string font_caches(const Game& game) {
     std::string text;
@@ -478,11 +427,13 @@ int memory_check(int total_frames) {
     int games_completed = 0;
     {
         Game game(bench_options(dir.path(), WIDTH, HEIGHT));
-        ScriptedPlayer player;
+        // The tools' random player, dialling right most of the time and never leaving a game,
+        // so that it gets through levels: every screen's texts come and go.
+        tools::Player player(/*seed=*/7, /*p_correct=*/0.6, /*p_escape=*/0.0);
         const int early_frame = std::max(1, total_frames / 10);
         Screen previous = Screen::menu;
         for (int n = 1; n <= total_frames; ++n) {
-            player.before_frame(game);
+            player.play(game);
             frame(game);
             const Screen now = game.state().screen;
             levels_seen += now == Screen::level_complete && previous != now ? 1 : 0;
@@ -544,6 +495,7 @@ int main(int argc, char** argv) {
     using namespace romika::bench;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    romika::configure_process();
 
     std::vector<char*> args(argv, argv + argc);
     bool smoke = false;

@@ -39,7 +39,6 @@ inline FontLookup bench_fonts() {
 inline EngineOptions bench_options(const fs::path& dir, int width = 1440, int height = 900) {
     EngineOptions options;
     options.settings = Settings::for_screen(width, height);
-    options.web_platform = false;
     options.seed = 7;
     options.log_dir = dir / "session_logs";
     options.fallback_log_dir = dir / "fallback";

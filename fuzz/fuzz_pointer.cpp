@@ -1,8 +1,10 @@
 // Pointer placement on arbitrary canvas metrics (any field missing, NaN, infinite, negative or
-// huge), events and surface sizes, in both flavours: a mouse press keeps its own position;
-// anything else is placed inside the surface (0..width, 0..height) or not at all, and where
-// it lands follows the order of preference: the page's recorded pointer, the touch as a
-// fraction of the viewport, the touch as a fraction of the surface.
+// huge), events and surface sizes, in both flavours, checked by what must hold rather than by
+// a second copy of the rule: a mouse press keeps its own position; anything else is placed
+// inside the surface (0..width, 0..height) or not at all; a client position is placed exactly
+// when the page gave a usable canvas box; a position further right (or down) never lands
+// further left (or up) on a canvas of positive size; and a touch lands where the page's
+// recorded pointer does when there is one, else where its fraction of the viewport does.
 
 #include "platform_utils.hpp"
 
@@ -86,52 +88,15 @@ float any_float(FuzzedDataProvider& input) {
     return value;
 }
 
-// ---- The placement rule, written out from its description -----------------------------------
-
 // A field the page left out or filled with something that is not a finite number is absent.
 std::optional<double> usable(const std::optional<double>& v) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
 
-int scaled(double fraction, int size) {
-    const double f = std::isnan(fraction) ? 0.0 : std::fmax(0.0, std::fmin(1.0, fraction));
-    return static_cast<int>(f * size);
-}
-
-std::optional<Point> reference_map(const CanvasMetrics& m, const SDL_Surface* screen, double x,
-                                   double y) {
-    const auto left = usable(m.left);
-    const auto top = usable(m.top);
-    const auto width = usable(m.width);
-    const auto height = usable(m.height);
-    if (screen == nullptr || !left || !top || !width || !height || *width == 0 || *height == 0) {
-        return std::nullopt;
-    }
-    return Point{scaled((x - *left) / *width, screen->w), scaled((y - *top) / *height, screen->h)};
-}
-
-std::optional<Point> reference_touch(const std::optional<CanvasMetrics>& metrics,
-                                     const SDL_Surface* screen, double x, double y) {
-    if (metrics) {
-        const auto cx = usable(metrics->clientX);
-        const auto cy = usable(metrics->clientY);
-        if (cx && cy) {
-            if (auto p = reference_map(*metrics, screen, *cx, *cy)) {
-                return p;
-            }
-        }
-        const auto vw = usable(metrics->viewportWidth);
-        const auto vh = usable(metrics->viewportHeight);
-        if (vw && vh && *vw != 0 && *vh != 0) {
-            if (auto p = reference_map(*metrics, screen, x * *vw, y * *vh)) {
-                return p;
-            }
-        }
-    }
-    if (screen == nullptr) {
-        return std::nullopt;
-    }
-    return Point{scaled(x, screen->w), scaled(y, screen->h)};
+// The page gave a canvas box a position can be placed on.
+bool usable_box(const CanvasMetrics& m) {
+    return usable(m.left) && usable(m.top) && usable(m.width) && usable(m.height) &&
+           *m.width != 0 && *m.height != 0;
 }
 
 std::string show(const std::optional<Point>& p) {
@@ -146,6 +111,59 @@ void expect_inside(const std::optional<Point>& p, const SDL_Surface* screen, con
         fail(what, show(p) + (screen ? " on " + std::to_string(screen->w) + "x" +
                                            std::to_string(screen->h)
                                      : std::string(" without a surface")));
+    }
+}
+
+// Where a touch lands: on the page's recorded pointer when the page has one that maps, else on
+// its fraction of the viewport mapped the same way, else on its fraction of the surface, which
+// moves the way the finger moves.
+void check_touch(const SDL_Event& event, SDL_Surface* screen, FuzzPage* page,
+                 const std::optional<Point>& placed, FuzzedDataProvider& input) {
+    if (page != nullptr && page->metrics) {
+        const CanvasMetrics& m = *page->metrics;
+        const auto cx = usable(m.clientX);
+        const auto cy = usable(m.clientY);
+        if (cx && cy) {
+            if (const auto at = romika::_map_web_client_to_screen(screen, *cx, *cy, page)) {
+                if (placed != at) {
+                    fail("a touch not placed on the page's pointer",
+                         show(placed) + " vs " + show(at));
+                }
+                return;
+            }
+        }
+        const auto vw = usable(m.viewportWidth);
+        const auto vh = usable(m.viewportHeight);
+        if (vw && vh && *vw != 0 && *vh != 0) {
+            if (const auto at = romika::_map_web_client_to_screen(screen, event.tfinger.x * *vw,
+                                                                  event.tfinger.y * *vh, page)) {
+                if (placed != at) {
+                    fail("a touch not placed on its share of the viewport",
+                         show(placed) + " vs " + show(at));
+                }
+                return;
+            }
+        }
+    }
+    if (screen == nullptr) {
+        if (placed) {
+            fail("a touch placed without a surface or a page", show(placed));
+        }
+        return;
+    }
+    if (!placed) {
+        fail("a touch on a surface was not placed", "absent");
+    }
+    if (!std::isfinite(event.tfinger.x) || !std::isfinite(event.tfinger.y)) {
+        return;
+    }
+    SDL_Event further = event;
+    further.tfinger.x += input.ConsumeFloatingPointInRange<float>(0.0f, 0.5f);
+    further.tfinger.y += input.ConsumeFloatingPointInRange<float>(0.0f, 0.5f);
+    const std::optional<Point> moved = romika::get_touch_pos(further, screen, nullptr);
+    if (!moved || moved->x < placed->x || moved->y < placed->y) {
+        fail("a finger moved right and down landed further left or up",
+             show(placed) + " then " + show(moved));
     }
 }
 
@@ -209,12 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (finger) {
         expect_inside(placed, screen, "a touch placed outside the surface");
-        const std::optional<Point> expected = reference_touch(
-            web ? page->metrics : std::nullopt, screen, event.tfinger.x, event.tfinger.y);
-        if (placed != expected) {
-            fail("a touch placed other than the rule says",
-                 show(placed) + " instead of " + show(expected));
-        }
+        check_touch(event, screen, web ? page.get() : nullptr, placed, input);
     } else if (placed) {
         fail("an event without a position was placed", show(placed));
     }
@@ -222,12 +235,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<Point> mapped =
         romika::_map_web_client_to_screen(screen, client_x, client_y, web ? page.get() : nullptr);
     expect_inside(mapped, screen, "a client position mapped outside the surface");
-    const std::optional<Point> expected_map =
-        web && page->metrics ? reference_map(*page->metrics, screen, client_x, client_y)
-                             : std::nullopt;
-    if (mapped != expected_map) {
-        fail("a client position mapped other than the rule says",
-             show(mapped) + " instead of " + show(expected_map));
+    const bool placeable = web && page->metrics && screen != nullptr && usable_box(*page->metrics);
+    if (mapped.has_value() != placeable) {
+        fail(placeable ? "a client position on a usable canvas was not placed"
+                       : "a client position was placed without a usable canvas",
+             show(mapped));
+    }
+    if (mapped && std::isfinite(client_x) && std::isfinite(client_y)) {
+        // Further right and down on the page is never further left or up on a canvas of
+        // positive size (and the other way round on a mirrored one).
+        const double step = input.ConsumeFloatingPointInRange<double>(0.0, 500.0);
+        const std::optional<Point> moved =
+            romika::_map_web_client_to_screen(screen, client_x + step, client_y + step, page.get());
+        const double w = *page->metrics->width;
+        const double h = *page->metrics->height;
+        if (!moved || (w > 0 ? moved->x < mapped->x : moved->x > mapped->x) ||
+            (h > 0 ? moved->y < mapped->y : moved->y > mapped->y)) {
+            fail("a client position moved on the page moved the other way on the canvas",
+                 show(mapped) + " then " + show(moved));
+        }
     }
     return 0;
 }

@@ -10,14 +10,12 @@
 #
 # BENCH_BUILD chooses another build directory. Exit status 1 when a figure misses its limit.
 set -u
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+root=$ROOT
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BENCH_BUILD:-$root/build/bench}
-jobs=$(nproc 2>/dev/null || echo 2)
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DROMIKA_BUILD_BENCH=ON >/dev/null ||
-    exit 2
-cmake --build "$build" -j "$jobs" --target romika_bench romika || exit 2
+build=${BENCH_BUILD:-$BUILD/bench}
+build_tree "$build" --preset bench --targets romika_bench romika
 
 out=$(mktemp "${TMPDIR:-/tmp}/romika-bench.XXXXXX")
 trap 'rm -f "$out" "$out.web-build"' EXIT
@@ -38,8 +36,7 @@ measure bash "$root/scripts/idle-cpu.sh" "$build/romika"
 
 echo
 echo "== Web idle CPU"
-web_build=${BUILD:-build}
-case "$web_build" in /*) ;; *) web_build=$root/$web_build ;; esac
+web_build=$BUILD
 web_ready=1
 if command -v emcc >/dev/null 2>&1; then
     web_log="$out.web-build"
@@ -75,7 +72,7 @@ fi
 
 echo
 echo "== Memory"
-measure bash "$root/scripts/memory-check.sh" "$build/romika_bench"
+measure bash "$root/scripts/resident-memory.sh" "$build/romika_bench"
 
 echo
 echo "== Summary"

@@ -94,42 +94,13 @@ COMMON_CMAKE=(
   -DBUILD_SHARED_LIBS=OFF
 )
 
-# configure NAME extra-cmake-args...: a fresh emcmake configure of src/NAME into build/NAME.
-configure() {
-  local name="$1"
-  shift
-  rm -rf "$WORK/build/$name"
-  emcmake cmake -S "$WORK/src/$name" -B "$WORK/build/$name" "${COMMON_CMAKE[@]}" "$@"
-}
-build() { emmake make -C "$WORK/build/$1" -j"$JOBS"; }
-install_lib() { emmake make -C "$WORK/build/$1" install; }
-
-lib_begin 1 SDL2 "$SDL2_VERSION"
-run_step 10-sdl2-configure "SDL2 configure (the slow part, several minutes)" configure sdl2 \
-  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-run_step 11-sdl2-build "SDL2 build" build sdl2
-run_step 12-sdl2-install "SDL2 install" install_lib sdl2
-lib_end SDL2
-
-lib_begin 2 FreeType "$FREETYPE_VERSION"
-run_step 20-freetype-configure "FreeType configure" configure freetype \
-  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-run_step 21-freetype-build "FreeType build" build freetype
-run_step 22-freetype-install "FreeType install" install_lib freetype
-lib_end FreeType
-
-lib_begin 3 SDL2_ttf "$TTF_VERSION"
-# FindFreetype does not search the install prefix under the emscripten toolchain, so the
-# library and headers are named outright.
-run_step 30-ttf-configure "SDL2_ttf configure" configure sdl2-ttf \
-  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
-  "-DSDL2_DIR=$PREFIX/lib/cmake/SDL2" \
-  "-DFREETYPE_LIBRARY=$PREFIX/lib/libfreetype.a" \
-  "-DFREETYPE_INCLUDE_DIRS=$PREFIX/include/freetype2"
-run_step 31-ttf-build "SDL2_ttf build" build sdl2-ttf
-run_step 32-ttf-install "SDL2_ttf install" install_lib sdl2-ttf
-lib_end SDL2_ttf
+CONFIGURE_CMD=(emcmake cmake)
+MAKE_CMD=(emmake make)
+SDL_OPTIONS=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF)
+FREETYPE_OPTIONS=(-DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON)
+TTF_OPTIONS=(-DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF)
+build_media_libraries
 
 # --- Check and seal ------------------------------------------------------------------------
 check_installed include/SDL2/SDL.h include/SDL2/SDL_ttf.h include/freetype2/ft2build.h \

@@ -19,12 +19,9 @@ set -euo pipefail
 # shellcheck source=web-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 CMAKE_DIR="$BUILD/web-cmake"
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-say() { echo "build-web: $*" >&2; }
 for tool in emcmake emmake cmake rsvg-convert convert gzip sha256sum; do
-  command -v "$tool" >/dev/null 2>&1 ||
-    { say "$tool not found (install the web build's packages: scripts/setup.sh --all)"; exit 1; }
+  need "$tool" "install the web build's packages: scripts/setup.sh --all"
 done
 PYTHON="$(font_python build-web)"
 

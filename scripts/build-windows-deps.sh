@@ -90,37 +90,9 @@ COMMON_CMAKE=(
   "-DCMAKE_FIND_ROOT_PATH=$PREFIX"
 )
 
-# configure NAME extra-cmake-args...: a fresh cross configure of src/NAME into build/NAME.
-configure() {
-  local name="$1"
-  shift
-  rm -rf "$WORK/build/$name"
-  cmake -S "$WORK/src/$name" -B "$WORK/build/$name" "${COMMON_CMAKE[@]}" "$@"
-}
-build() { make -C "$WORK/build/$1" -j"$JOBS"; }
-install_lib() { make -C "$WORK/build/$1" install; }
-
-lib_begin 1 SDL2 "$SDL2_VERSION"
-run_step 10-sdl2-configure "SDL2 configure" configure sdl2 "${SDL_OPTIONS[@]}"
-run_step 11-sdl2-build "SDL2 build" build sdl2
-run_step 12-sdl2-install "SDL2 install" install_lib sdl2
-lib_end SDL2
-
-lib_begin 2 FreeType "$FREETYPE_VERSION"
-run_step 20-freetype-configure "FreeType configure" configure freetype "${FREETYPE_OPTIONS[@]}"
-run_step 21-freetype-build "FreeType build" build freetype
-run_step 22-freetype-install "FreeType install" install_lib freetype
-lib_end FreeType
-
-lib_begin 3 SDL2_ttf "$TTF_VERSION"
-# The libraries are named outright, as for the web: nothing is left to a search.
-run_step 30-ttf-configure "SDL2_ttf configure" configure sdl2-ttf "${TTF_OPTIONS[@]}" \
-  "-DSDL2_DIR=$PREFIX/lib/cmake/SDL2" \
-  "-DFREETYPE_LIBRARY=$PREFIX/lib/libfreetype.a" \
-  "-DFREETYPE_INCLUDE_DIRS=$PREFIX/include/freetype2"
-run_step 31-ttf-build "SDL2_ttf build" build sdl2-ttf
-run_step 32-ttf-install "SDL2_ttf install" install_lib sdl2-ttf
-lib_end SDL2_ttf
+CONFIGURE_CMD=(cmake)
+MAKE_CMD=(make)
+build_media_libraries
 
 # --- Check and seal ------------------------------------------------------------------------
 check_installed include/SDL2/SDL.h include/SDL2/SDL_ttf.h include/freetype2/ft2build.h \

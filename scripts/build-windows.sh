@@ -12,14 +12,11 @@
 # The libraries come from scripts/build-windows-deps.sh (built once, cached).
 set -euo pipefail
 
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${BUILD:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 CMAKE_DIR="$BUILD/windows-build"
 OUT="$BUILD/windows"
-JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
-say() { echo "build-windows: $*" >&2; }
 package=1
 case "${1:-}" in
   --no-package) package=0 ;;
@@ -33,8 +30,7 @@ esac
 tools=(cmake x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres rsvg-convert convert wine)
 ((package == 0)) || tools+=(zip makensis)
 for tool in "${tools[@]}"; do
-  command -v "$tool" >/dev/null 2>&1 ||
-    { say "$tool not found (install the Windows build's packages: scripts/setup.sh --windows)"; exit 1; }
+  need "$tool" "install the Windows build's packages: scripts/setup.sh --windows"
 done
 
 started=$SECONDS
@@ -42,11 +38,9 @@ DEPS="$(bash "$ROOT/scripts/build-windows-deps.sh")"
 [[ -f "$DEPS/lib/libSDL2.a" ]] || { say "no Windows libraries under $DEPS"; exit 1; }
 
 # Configured every time (quick once the tree exists), so that a tree configured by an older
-# script takes today's settings; the toolchain counts only when a tree is first made.
-toolchain=()
-[[ -f "$CMAKE_DIR/CMakeCache.txt" ]] || toolchain=("-DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64.cmake")
+# script takes today's settings (the preset's toolchain counts only when a tree is first made).
 say "configuring $CMAKE_DIR"
-cmake -S "$ROOT" -B "$CMAKE_DIR" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$ROOT" --preset windows -B "$CMAKE_DIR" \
   "-DROMIKA_WINDOWS_DEPS=$DEPS" "-DROMIKA_WINDOWS_PACKAGE_DIR=$OUT" \
   "-DROMIKA_LINUX_BUILD_DIR=$BUILD/desktop" >&2
 say "building romika.exe and the test programs"

@@ -259,6 +259,43 @@ prepare_sources() {
   run_step 05-unpack-ttf "unpack libsdl2-ttf" unpack libsdl2-ttf sdl2-ttf
 }
 
+# build_media_libraries: SDL2, FreeType and SDL2_ttf, in that order, each configured, built
+# and installed into PREFIX as steps of its own, from the unpacked sources, with the calling
+# script's CONFIGURE_CMD and MAKE_CMD (the toolchain's cmake and make, as arrays), its
+# COMMON_CMAKE arguments and each library's SDL_OPTIONS, FREETYPE_OPTIONS and TTF_OPTIONS.
+# SDL2_ttf is given the other two outright: the toolchains' searches do not look in PREFIX.
+build_media_libraries() {
+  _configure() {
+    local name="$1"
+    shift
+    rm -rf "$WORK/build/$name"
+    "${CONFIGURE_CMD[@]}" -S "$WORK/src/$name" -B "$WORK/build/$name" "${COMMON_CMAKE[@]}" "$@"
+  }
+  _build() { "${MAKE_CMD[@]}" -C "$WORK/build/$1" -j"$JOBS"; }
+  _install() { "${MAKE_CMD[@]}" -C "$WORK/build/$1" install; }
+
+  lib_begin 1 SDL2 "$SDL2_VERSION"
+  run_step 10-sdl2-configure "SDL2 configure (the slow part)" _configure sdl2 "${SDL_OPTIONS[@]}"
+  run_step 11-sdl2-build "SDL2 build" _build sdl2
+  run_step 12-sdl2-install "SDL2 install" _install sdl2
+  lib_end SDL2
+
+  lib_begin 2 FreeType "$FREETYPE_VERSION"
+  run_step 20-freetype-configure "FreeType configure" _configure freetype "${FREETYPE_OPTIONS[@]}"
+  run_step 21-freetype-build "FreeType build" _build freetype
+  run_step 22-freetype-install "FreeType install" _install freetype
+  lib_end FreeType
+
+  lib_begin 3 SDL2_ttf "$TTF_VERSION"
+  run_step 30-ttf-configure "SDL2_ttf configure" _configure sdl2-ttf "${TTF_OPTIONS[@]}" \
+    "-DSDL2_DIR=$PREFIX/lib/cmake/SDL2" \
+    "-DFREETYPE_LIBRARY=$PREFIX/lib/libfreetype.a" \
+    "-DFREETYPE_INCLUDE_DIRS=$PREFIX/include/freetype2"
+  run_step 31-ttf-build "SDL2_ttf build" _build sdl2-ttf
+  run_step 32-ttf-install "SDL2_ttf install" _install sdl2-ttf
+  lib_end SDL2_ttf
+}
+
 # check_installed FILE...: every file is under the prefix, or the script stops naming those
 # that are not.
 check_installed() {

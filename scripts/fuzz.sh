@@ -8,35 +8,27 @@
 # Usage: scripts/fuzz.sh [SECONDS]
 # Environment: FUZZ_BUILD (build folder), FUZZ_TARGETS (a subset, space-separated).
 set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-build=${FUZZ_BUILD:-$root/build/fuzz}
+build=${FUZZ_BUILD:-$BUILD/fuzz}
 read -r -a targets <<<"${FUZZ_TARGETS:-fuzz_json fuzz_wrap_text fuzz_csv fuzz_focus fuzz_pointer fuzz_records}"
 
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
     echo "usage: $0 [seconds]" >&2
     exit 2
 fi
-for tool in clang clang++ cmake; do
-    command -v "$tool" >/dev/null || {
-        echo "fuzz: $tool is missing (make setup-all installs it)" >&2
-        exit 1
-    }
-done
+need clang "make setup-all installs it"
+need clang++ "make setup-all installs it"
 
-mkdir -p "$build"
-if ! { CC=clang CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-    cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"; } >"$build/build.log" 2>&1; then
-    tail -n 40 "$build/build.log" >&2
-    echo "fuzz: the build failed (log: $build/build.log)" >&2
-    exit 1
-fi
+# The fuzz targets are a project of their own (fuzz/CMakeLists.txt), built with clang.
+CC=clang CXX=clang++ build_tree "$build" -S "$ROOT/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 
 logs="$build/logs"
 mkdir -p "$logs"
@@ -44,7 +36,7 @@ status=0
 
 # ---- Regressions first ------------------------------------------------------------------------
 for t in "${targets[@]}"; do
-    reg="$root/fuzz/regressions/$t"
+    reg="$ROOT/fuzz/regressions/$t"
     shopt -s nullglob
     cases=("$reg"/*)
     shopt -u nullglob
@@ -67,8 +59,8 @@ for t in "${targets[@]}"; do
     crashes="$build/crashes/$t"
     mkdir -p "$corpus" "$crashes"
     dirs=("$corpus")
-    [[ -d "$root/fuzz/seeds/$t" ]] && dirs+=("$root/fuzz/seeds/$t")
-    [[ -d "$root/fuzz/regressions/$t" ]] && dirs+=("$root/fuzz/regressions/$t")
+    [[ -d "$ROOT/fuzz/seeds/$t" ]] && dirs+=("$ROOT/fuzz/seeds/$t")
+    [[ -d "$ROOT/fuzz/regressions/$t" ]] && dirs+=("$ROOT/fuzz/regressions/$t")
     "$build/$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$crashes/" "${dirs[@]}" >"$logs/$t.log" 2>&1 &
     pids+=($!)

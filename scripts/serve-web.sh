@@ -8,8 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 PORT="${PORT:-8000}"
 
 [[ -f "$SITE/index.html" && -f "$SITE/romika_web.wasm" ]] ||
-  { echo "serve-web: $SITE has no built game; run scripts/build-web.sh (make web) first" >&2; exit 1; }
-command -v python3 >/dev/null 2>&1 || { echo "serve-web: python3 not found" >&2; exit 1; }
+  die "$SITE has no built game; run scripts/build-web.sh (make web) first"
+need python3
 
 echo "Romika: http://127.0.0.1:$PORT/  (Ctrl+C stops the server)"
 # A plain static server, local only: 127.0.0.1 counts as a secure context, so the service

@@ -8,24 +8,18 @@
 # Usage: scripts/soak.sh [FRAMES] [SEED]
 # Environment: SOAK_BUILD (build folder, default build/desktop), ROMIKA_CMAKE_ARGS.
 set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 frames=${1:-200000}
 seed=${2:-1}
-build=${SOAK_BUILD:-$root/build/desktop}
+build=${SOAK_BUILD:-$BUILD/desktop}
 
-mkdir -p "$build"
-configure=()
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    # shellcheck disable=SC2206
-    configure=(cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${ROMIKA_CMAKE_ARGS:-})
-fi
-if ! { if ((${#configure[@]})); then "${configure[@]}"; fi &&
-    cmake --build "$build" --target romika_scripted_play -j "$(nproc 2>/dev/null || echo 2)"; } \
-    >"$build/soak-build.log" 2>&1; then
-    tail -n 40 "$build/soak-build.log" >&2
-    echo "soak: the build failed (log: $build/soak-build.log)" >&2
-    exit 1
+# A tree of its own keeps the settings it was made with (the sanitizers' one, say).
+if [[ -f "$build/CMakeCache.txt" ]]; then
+  build_tree "$build" --targets romika_soak
+else
+  build_tree "$build" --preset desktop --targets romika_soak
 fi
 
 logs="$build/soak-logs"
@@ -35,16 +29,14 @@ partial=()
 ((frames < 20000)) && partial=(--partial)
 pids=()
 for flavour in desktop web; do
-    "$build/romika_scripted_play" --soak "$frames" --seed "$seed" --flavour "$flavour" \
-        "${partial[@]}" >"$logs/$flavour.log" 2>&1 &
-    pids+=($!)
+  "$build/romika_soak" "$frames" --seed "$seed" --flavour "$flavour" "${partial[@]}" \
+    >"$logs/$flavour.log" 2>&1 &
+  pids+=($!)
 done
 status=0
 for i in 0 1; do
-    wait "${pids[$i]}" || status=1
+  wait "${pids[$i]}" || status=1
 done
 cat "$logs/desktop.log" "$logs/web.log"
-if ((status != 0)); then
-    echo "soak: invariants failed (logs in $logs)" >&2
-fi
+((status == 0)) || say "invariants failed (logs in $logs)"
 exit "$status"

@@ -12,7 +12,6 @@ set -euo pipefail
 # shellcheck source=web-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
-say() { echo "test-web: $*" >&2; }
 need_browser_tools test-web 1
 
 if [[ -z "${SKIP_WEB_BUILD:-}" ]]; then

@@ -1,12 +1,26 @@
 # shellcheck shell=bash
-# Sourced by the web scripts: where the tree, the build root (BUILD, default build, as in the
-# Makefile) and the built site are, and what the browser checks need.
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${BUILD:-build}"
-case "$BUILD" in /*) ;; *) BUILD="$ROOT/$BUILD" ;; esac
+# Sourced by the web scripts, after lib.sh: where the built site is, what the browser checks
+# need, and the measuring scripts' one option.
+SCRIPT="${SCRIPT:-$(basename "${BASH_SOURCE[1]:-$0}" .sh)}"
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 # shellcheck disable=SC2034 # used by the scripts that source this
 SITE="$BUILD/web"
 E2E="$ROOT/tests/web-e2e"
+
+# use_site "$@": the measuring scripts take the site as it is, or build it first with
+# --build; sets ARGS to the arguments after it, and exits 2 when there is no site to measure.
+use_site() {
+  ARGS=("$@")
+  if [[ "${1:-}" == --build ]]; then
+    ARGS=("${@:2}")
+    BUILD="$BUILD" bash "$ROOT/scripts/build-web.sh" || exit 2
+  fi
+  local f
+  for f in index.html app.js romika_web.js romika_web.wasm; do
+    [[ -f "$SITE/$f" ]] || { say "no built site in $SITE: build it with 'make web' (or pass --build)"; exit 2; }
+  done
+}
 
 # need_browser_tools NAME STATUS: node, npm and Debian's chromium on PATH, or a line from NAME
 # saying what is missing and exit STATUS.

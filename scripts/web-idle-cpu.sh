@@ -13,24 +13,10 @@ set -euo pipefail
 # shellcheck source=web-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
-say() { echo "web-idle-cpu: $*" >&2; }
-
-build=""
-if [[ "${1:-}" == --build ]]; then
-  build=1
-  shift
-fi
-seconds="${1:-10}"
-[[ "$seconds" =~ ^[0-9]+([.][0-9]+)?$ ]] || { say "'$seconds' is not a number of seconds"; exit 2; }
-
 need_browser_tools web-idle-cpu 2
-
-if [[ -n "$build" ]]; then
-  BUILD="$BUILD" bash "$ROOT/scripts/build-web.sh" || exit 2
-fi
-for f in index.html app.js romika_web.js romika_web.wasm; do
-  [[ -f "$SITE/$f" ]] || { say "no built site in $SITE: build it with 'make web' (or pass --build)"; exit 2; }
-done
+use_site "$@"
+seconds="${ARGS[0]:-10}"
+[[ "$seconds" =~ ^[0-9]+([.][0-9]+)?$ ]] || { say "'$seconds' is not a number of seconds"; exit 2; }
 
 install_e2e_runner web-idle-cpu || exit 2
 

@@ -13,17 +13,8 @@ set -euo pipefail
 # shellcheck source=web-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
-say() { echo "web-records: $*" >&2; }
-
-if [[ "${1:-}" == --build ]]; then
-  BUILD="$BUILD" bash "$ROOT/scripts/build-web.sh" || exit 2
-fi
-
 need_browser_tools web-records 2
-
-for f in index.html app.js storage.js records.js romika_web.js romika_web.wasm; do
-  [[ -f "$SITE/$f" ]] || { say "no built site in $SITE: build it with 'make web' (or pass --build)"; exit 2; }
-done
+use_site "$@"
 
 install_e2e_runner web-records || exit 2
 

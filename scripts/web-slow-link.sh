@@ -19,24 +19,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
 REFERENCE_COMMIT=9268e21
 
-say() { echo "web-slow-link: $*" >&2; }
-
-build=""
-if [[ "${1:-}" == --build ]]; then
-  build=1
-  shift
-fi
-loads="${1:-3}"
-[[ "$loads" =~ ^[1-9][0-9]*$ ]] || { say "'$loads' is not a number of loads"; exit 2; }
-
 need_browser_tools web-slow-link 2
-
-if [[ -n "$build" ]]; then
-  BUILD="$BUILD" bash "$ROOT/scripts/build-web.sh" || exit 2
-fi
-for f in index.html app.js romika_web.js romika_web.wasm; do
-  [[ -f "$SITE/$f" ]] || { say "no built site in $SITE: build it with 'make web' (or pass --build)"; exit 2; }
-done
+use_site "$@"
+loads="${ARGS[0]:-3}"
+[[ "$loads" =~ ^[1-9][0-9]*$ ]] || { say "'$loads' is not a number of loads"; exit 2; }
 
 # ---- The reference site, built once ------------------------------------------------------
 commit="$(git -C "$ROOT" rev-parse --verify --quiet "$REFERENCE_COMMIT^{commit}")" ||

@@ -5,23 +5,18 @@
 namespace romika {
 
 std::string_view state_word(Screen screen) {
-    switch (screen) {
-    case Screen::menu:
-        return GAME_STATES::MENU;
-    case Screen::playing:
-        return GAME_STATES::PLAYING;
-    case Screen::feedback:
-        return GAME_STATES::FEEDBACK;
-    case Screen::level_complete:
-        return GAME_STATES::LEVEL_COMPLETE;
-    case Screen::game_complete:
-        return GAME_STATES::GAME_COMPLETE;
-    case Screen::license:
-        return GAME_STATES::LICENSE;
-    case Screen::records:
-        return GAME_STATES::RECORDS;
-    }
-    return GAME_STATES::MENU;
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < GAME_STATES.size(); ++i) {
+                if (static_cast<std::size_t>(GAME_STATES[i].screen) != i) {
+                    return false;
+                }
+            }
+            return true;
+        }(),
+        "GAME_STATES lists the screens in the order of the enum");
+    const auto index = static_cast<std::size_t>(screen);
+    return index < GAME_STATES.size() ? GAME_STATES[index].word : GAME_STATES.front().word;
 }
 
 std::optional<Screen> screen_of_word(std::string_view word) {

@@ -5,6 +5,7 @@
 #include "types.hpp"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -40,24 +41,34 @@ inline constexpr Color HEADER{88, 112, 160};
 inline constexpr Color SOFT_BLUE{238, 242, 251};
 } // namespace COLORS
 
-// The screens of the game. The code works with these; the state words below are what tests,
-// logs and the page see.
+// The screens of the game. The code works with these; the state words of GAME_STATES are what
+// tests, logs and the page see.
 enum class Screen { menu, playing, feedback, level_complete, game_complete, license, records };
 
-namespace GAME_STATES {
-inline constexpr std::string_view MENU = "menu";
-inline constexpr std::string_view PLAYING = "playing";
-inline constexpr std::string_view FEEDBACK = "feedback";
-inline constexpr std::string_view LEVEL_COMPLETE = "level_complete";
-inline constexpr std::string_view GAME_COMPLETE = "game_complete";
-inline constexpr std::string_view LICENSE = "license";
-inline constexpr std::string_view RECORDS = "records";
-} // namespace GAME_STATES
+struct ScreenWord {
+    Screen screen;
+    std::string_view word;
+};
+
+// The state table: every screen with its word, in the order of the enum.
+inline constexpr std::array<ScreenWord, 7> GAME_STATES = {{
+    {Screen::menu, "menu"},
+    {Screen::playing, "playing"},
+    {Screen::feedback, "feedback"},
+    {Screen::level_complete, "level_complete"},
+    {Screen::game_complete, "game_complete"},
+    {Screen::license, "license"}, // the guide
+    {Screen::records, "records"},
+}};
 
 // Every screen, in the order of the enum.
-inline constexpr std::array<Screen, 7> ALL_SCREENS = {
-    Screen::menu,          Screen::playing, Screen::feedback, Screen::level_complete,
-    Screen::game_complete, Screen::license, Screen::records};
+inline constexpr std::array<Screen, GAME_STATES.size()> ALL_SCREENS = [] {
+    std::array<Screen, GAME_STATES.size()> screens{};
+    for (std::size_t i = 0; i < GAME_STATES.size(); ++i) {
+        screens[i] = GAME_STATES[i].screen;
+    }
+    return screens;
+}();
 
 // The one place where screens and their state words meet.
 std::string_view state_word(Screen screen);

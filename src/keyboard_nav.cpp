@@ -1,6 +1,5 @@
 #include "keyboard_nav.hpp"
 
-#include "shapes.hpp"
 #include "text_utils.hpp"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 namespace romika {
 
@@ -127,12 +127,6 @@ Rect get_focus_rect(const Rect& rect, int padding) {
 int get_focus_radius(const Rect& rect, int padding, int radius) {
     const Rect focus = get_focus_rect(rect, padding);
     return std::max(8, std::min({radius, floor_div(focus.w, 2), floor_div(focus.h, 2)}));
-}
-
-void draw_rect_focus(DrawTarget& target, const Rect& rect, Color color, int padding, int width,
-                     int radius) {
-    draw_rounded_outline(target, get_focus_rect(rect, padding), color,
-                         get_focus_radius(rect, padding, radius), width);
 }
 
 } // namespace romika

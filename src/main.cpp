@@ -53,6 +53,7 @@ int desktop_main() {
     // `main` is the program's own on every system (on Windows SDL_MAIN_HANDLED keeps SDL from
     // renaming it; cmake/windows.cmake), so SDL is told that it may start.
     SDL_SetMainReady();
+    configure_process();
     // Our own handlers for SIGINT, SIGTERM and SIGHUP, so all three end the game alike.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     install_quit_signal_handlers();
@@ -106,6 +107,7 @@ namespace romika {
 namespace {
 
 struct WebRun {
+    PageRowSink rows; // outlives the game that writes to it
     std::unique_ptr<Game> game;
     WebFramePacer pacer{FPS};
     bool ended = false;
@@ -134,16 +136,14 @@ void end_web_run(WebRun& run) {
 }
 
 void start_game(WebRun& run) {
+    configure_process();
     // Keys reach the game while its canvas has the focus; the page's buttons and the
     // browser's shortcuts keep theirs.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
-    run.game = std::make_unique<Game>();
+    EngineOptions options;
+    options.rows = &run.rows;
+    run.game = std::make_unique<Game>(web_engine_options(options, browser_page_host()));
     apply_web_dom_overlay(*run.game);
-    // The game's own file lasts as long as the tab; the page keeps the rows.
-    run.game->session_logger->on_row_written =
-        [](const std::filesystem::path&, const std::string& header, const std::string& rows) {
-            keep_session_rows(header, rows);
-        };
 }
 
 // One browser callback: at most one display refresh's worth of game frames.
@@ -158,10 +158,7 @@ void web_frame() {
         }
         const int due = run.pacer.frames_due(emscripten_get_now());
         for (int i = 0; i < due; ++i) {
-            const bool running = run.game->handle_events();
-            run.game->update();
-            run.game->draw();
-            if (!running) {
+            if (!run.game->step()) {
                 end_web_run(run);
                 return;
             }
@@ -187,6 +184,13 @@ void run_web() {
 // The guide's text, for the page's own guide dialog (the game's guide needs a keyboard).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_guide_text() {
     return romika::LICENSE_TEXT.data(); // a literal: ends with its zero
+}
+
+// What the page reads of the game (its action words, the feedback texts' tones, the record's
+// members), as JSON text that lasts as long as the program.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_table() {
+    static const std::string table = romika::page_table_json(romika::LanguageManager());
+    return table.c_str();
 }
 
 // Called by the page when the tab is closed or reloaded: the running session is written as

@@ -13,6 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -84,6 +87,25 @@ void setup_media_environment() {
     if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
         setenv("SDL_AUDIODRIVER", "pulseaudio", 0);
     }
+#endif
+}
+
+void configure_process() {
+    // A touch arrives as a finger press; a synthetic mouse press after it would dial the
+    // same key a second time.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (!IS_WEB_PLATFORM) {
+        // Every pixel is drawn in software; presenting through an OpenGL texture would only
+        // add a GL stack, its threads and its memory (and, without a GPU, a software
+        // rasteriser costing several ms per frame). SDL_FRAMEBUFFER_ACCELERATION in the
+        // environment still decides.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
+#ifdef __GLIBC__
+    // Text images of 50 to 300 KB come and go with the texts shown; with a fixed threshold
+    // they are mapped and unmapped whole instead of fragmenting the heap, so the resident
+    // memory follows what is kept rather than everything ever drawn.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
 }
 

@@ -29,6 +29,11 @@ bool is_linux();
 // Windows: DPI awareness. Linux desktop: SDL_AUDIODRIVER defaults to "pulseaudio".
 void setup_media_environment();
 
+// What the whole process runs with, set once by each entry point (the game's, the tools' and
+// the tests') before the first game is made: SDL's hints for touches and presenting, and the
+// C library's memory policy.
+void configure_process();
+
 // ---- Display --------------------------------------------------------------------------------
 
 // Probes the desktop (initialising SDL video if needed); 1440x900 on the web or on any failure.

@@ -103,24 +103,4 @@ void draw_wrapped_lines(DrawTarget& target, const std::vector<std::string>& line
     }
 }
 
-std::vector<Rect> get_grid_rects(const Rect& area_rect, int count, int columns,
-                                 std::optional<int> item_height, int gap) {
-    std::vector<Rect> rects;
-    if (count <= 0) {
-        return rects;
-    }
-    columns = std::max(1, columns);
-    const int rows = std::max(1, (count + columns - 1) / columns);
-    const int cell_w = (area_rect.w - gap * (columns - 1)) / columns;
-    const int cell_h = item_height ? *item_height : (area_rect.h - gap * (rows - 1)) / rows;
-    rects.reserve(static_cast<std::size_t>(count));
-    for (int index = 0; index < count; ++index) {
-        const int row = index / columns;
-        const int column = index % columns;
-        rects.push_back({area_rect.x + column * (cell_w + gap), area_rect.y + row * (cell_h + gap),
-                         cell_w, cell_h});
-    }
-    return rects;
-}
-
 } // namespace romika

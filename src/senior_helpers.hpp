@@ -1,5 +1,6 @@
 // Drawing primitives the keypad board is built from: a rounded panel with an outline, word
-// wrapping to a width in pixels, wrapped text centred in a rectangle, and grid rectangles.
+// wrapping to a width in pixels and wrapped text centred in a rectangle (the grid's rectangles
+// are in board_layout).
 #pragma once
 
 #include "shapes.hpp"
@@ -32,10 +33,5 @@ void draw_wrapped_text(DrawTarget& target, std::string_view text, TextFont& font
 void draw_wrapped_lines(DrawTarget& target, const std::vector<std::string>& lines, TextFont& font,
                         Color color, const Rect& rect, int line_gap = 8,
                         std::string_view align = "center");
-
-// `count` equal cells row by row, `gap` apart, from the area's top-left corner. Fewer than one
-// column counts as one.
-std::vector<Rect> get_grid_rects(const Rect& area_rect, int count, int columns,
-                                 std::optional<int> item_height = std::nullopt, int gap = 16);
 
 } // namespace romika

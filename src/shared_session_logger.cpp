@@ -114,18 +114,19 @@ fs::path default_fallback_dir() {
 #endif
 }
 
-SessionLogger::SessionLogger(std::string game_key_in)
+SessionLogger::SessionLogger(std::string game_key_in, RowSink* sink)
     : SessionLogger(std::move(game_key_in), default_log_dir(),
                     HAS_FALLBACK_DIR ? std::optional<fs::path>(default_fallback_dir())
                                      : std::nullopt,
-                    system_session_clock()) {}
+                    system_session_clock(), sink) {}
 
 SessionLogger::SessionLogger(std::string game_key_in, fs::path log_dir_in,
-                             std::optional<fs::path> fallback_dir, SessionClock& clock)
+                             std::optional<fs::path> fallback_dir, SessionClock& clock,
+                             RowSink* sink)
     : game_key(std::move(game_key_in)), log_dir(std::move(log_dir_in)),
       fallback_dir_(fallback_dir && !fallback_dir->empty() ? std::move(fallback_dir)
                                                            : std::nullopt),
-      clock_(&clock) {}
+      clock_(&clock), sink_(sink) {}
 
 SessionLogger::~SessionLogger() {
     if (unwritten_.empty()) {
@@ -269,11 +270,11 @@ bool SessionLogger::append_row(const std::string& row) {
     const std::string header = header_row();
 
     const auto written = [this, &header, &row](const fs::path& path) {
-        if (on_row_written) {
+        if (sink_ != nullptr) {
             try {
-                on_row_written(path, header, row);
+                sink_->rows_written(path, header, row);
             } catch (...) {
-                // The row is on disk; a failing observer does not undo that.
+                // The row is on disk; a failing sink does not undo that.
             }
         }
         return true;

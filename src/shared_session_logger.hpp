@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +26,16 @@ class SessionClock {
 
 SessionClock& system_session_clock();
 
+// Told of every row once it has reached a file, with the file's header (the web build hands
+// them to the page's storage; tests count them).
+class RowSink {
+  public:
+    virtual ~RowSink() = default;
+    // `rows` are the rows just written, each ended by CR LF.
+    virtual void rows_written(const std::filesystem::path& file, const std::string& header,
+                              const std::string& rows) = 0;
+};
+
 inline constexpr std::array<std::string_view, 12> SESSION_COLUMNS = {
     "game",     "status",         "started_at",      "ended_at",      "duration_seconds",
     "language", "levels_cleared", "correct_actions", "wrong_actions", "hints_used",
@@ -45,9 +54,10 @@ std::filesystem::path default_fallback_dir(); // session_logs in the per-user fo
 
 class SessionLogger {
   public:
-    explicit SessionLogger(std::string game_key);
+    explicit SessionLogger(std::string game_key, RowSink* sink = nullptr);
     SessionLogger(std::string game_key, std::filesystem::path log_dir,
-                  std::optional<std::filesystem::path> fallback_dir, SessionClock& clock);
+                  std::optional<std::filesystem::path> fallback_dir, SessionClock& clock,
+                  RowSink* sink = nullptr);
     ~SessionLogger();
     SessionLogger(const SessionLogger&) = delete;
     SessionLogger& operator=(const SessionLogger&) = delete;
@@ -70,17 +80,13 @@ class SessionLogger {
 
     // Rows that could be written nowhere yet; they are retried at the next `finish`.
     const std::vector<std::string>& unwritten_rows() const { return unwritten_; }
-    // Called after rows have reached a file, with the file's header and the rows (each ended
-    // by CR LF); the web build hands them to the page's storage there.
-    std::function<void(const std::filesystem::path& file, const std::string& header,
-                       const std::string& rows)>
-        on_row_written;
 
   private:
     bool append_row(const std::string& row);
 
     std::optional<std::filesystem::path> fallback_dir_;
     SessionClock* clock_;
+    RowSink* sink_; // may be null
     std::optional<std::chrono::steady_clock::time_point> started_monotonic_;
     std::vector<std::string> unwritten_;
 };

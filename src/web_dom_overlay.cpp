@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 
 namespace romika {
@@ -61,15 +62,7 @@ OverlayPayload _build_payload(const MultiSelectGame& game, const OverlayCapture&
     // A dialog's screen always has its dialog, even when the frame captured none.
     std::optional<ModalRecord> modal = capture.modal;
     if (!modal) {
-        if (screen == Screen::license) {
-            modal = _capture_license();
-        } else if (screen == Screen::records) {
-            modal = _capture_records();
-        } else if (screen == Screen::game_complete) {
-            modal = _capture_game_complete({});
-        } else if (screen == Screen::level_complete) {
-            modal = _capture_level_complete({});
-        }
+        modal = _capture_dialog(screen, {});
     }
     const HudRecord hud = capture.hud.value_or(HudRecord{});
 
@@ -99,7 +92,7 @@ OverlayPayload _build_payload(const MultiSelectGame& game, const OverlayCapture&
 }
 
 OverlayPayload _build_payload(const MultiSelectGame& game) {
-    if (const WebRenderer* renderer = game.web_renderer()) {
+    if (const WebRenderer* renderer = web_renderer_of(game)) {
         return _build_payload(game, renderer->capture());
     }
     return _build_payload(game, OverlayCapture{});
@@ -120,23 +113,69 @@ JsonValue payload_to_json(const OverlayPayload& payload) {
     for (const WebContentBlock& block : payload.contentBlocks) {
         blocks.push_back(content_block_to_json(block));
     }
-    return JsonObject{{"menuVisible", payload.menuVisible},
-                      {"hudVisible", payload.hudVisible},
-                      {"modalVisible", payload.modalVisible},
-                      {"blockPointer", payload.blockPointer},
-                      {"leftLines", lines_to_json(payload.leftLines)},
-                      {"rightLines", lines_to_json(payload.rightLines)},
-                      {"centerLine", payload.centerLine},
-                      {"contentBlocks", std::move(blocks)},
-                      {"toastText", payload.toastText},
-                      {"modalKicker", payload.modalKicker},
-                      {"modalTitle", payload.modalTitle},
-                      {"modalBody", payload.modalBody},
-                      {"modalLines", lines_to_json(payload.modalLines)},
-                      {"primaryAction", payload.primaryAction},
-                      {"primaryLabel", payload.primaryLabel},
-                      {"secondaryAction", payload.secondaryAction},
-                      {"secondaryLabel", payload.secondaryLabel}};
+    // In the order of PAYLOAD_FIELDS, whose names are the members'.
+    JsonValue values[] = {payload.menuVisible,
+                          payload.hudVisible,
+                          payload.modalVisible,
+                          payload.blockPointer,
+                          lines_to_json(payload.leftLines),
+                          lines_to_json(payload.rightLines),
+                          payload.centerLine,
+                          std::move(blocks),
+                          payload.toastText,
+                          payload.modalKicker,
+                          payload.modalTitle,
+                          payload.modalBody,
+                          lines_to_json(payload.modalLines),
+                          payload.primaryAction,
+                          payload.primaryLabel,
+                          payload.secondaryAction,
+                          payload.secondaryLabel};
+    static_assert(std::size(values) == PAYLOAD_FIELDS.size());
+    JsonObject object;
+    object.reserve(PAYLOAD_FIELDS.size());
+    for (std::size_t i = 0; i < PAYLOAD_FIELDS.size(); ++i) {
+        object.emplace_back(std::string(PAYLOAD_FIELDS[i].name), std::move(values[i]));
+    }
+    return object;
+}
+
+namespace {
+
+std::string_view field_kind_word(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::flag:
+        return "flag";
+    case FieldKind::lines:
+        return "lines";
+    case FieldKind::text:
+        return "text";
+    case FieldKind::blocks:
+        return "blocks";
+    }
+    return "text";
+}
+
+} // namespace
+
+std::string page_table_json(const LanguageManager& lang) {
+    JsonObject tones;
+    for (const FeedbackKind& kind : FEEDBACK_KINDS) {
+        tones.emplace_back(std::string(lang.get_text(kind.key)),
+                           kind.color == COLORS::ERROR ? "error" : "success");
+    }
+    JsonArray fields;
+    for (const PayloadField& field : PAYLOAD_FIELDS) {
+        fields.push_back(JsonObject{{"name", std::string(field.name)},
+                                    {"kind", std::string(field_kind_word(field.kind))}});
+    }
+    const JsonObject actions{{"start", std::string(PAGE_ACTIONS::START)},
+                             {"next", std::string(PAGE_ACTIONS::NEXT)},
+                             {"menu", std::string(PAGE_ACTIONS::MENU)}};
+    return encode_json(JsonObject{{"actions", actions},
+                                  {"toastTones", std::move(tones)},
+                                  {"fields", std::move(fields)},
+                                  {"guideKicker", std::string(GUIDE_KICKER)}});
 }
 
 // ---- Page bridge ----------------------------------------------------------------------------
@@ -214,17 +253,16 @@ void BrowserOverlayBridge::sync(const OverlayPayload& payload) {
 // ---- Installation and page actions ----------------------------------------------------------
 
 std::optional<Command> command_from_action(std::string_view word) {
-    Command command;
-    if (word == "start") {
-        command.kind = Command::Kind::page_start;
-    } else if (word == "next") {
-        command.kind = Command::Kind::page_next;
-    } else if (word == "menu") {
-        command.kind = Command::Kind::page_menu;
-    } else {
-        return std::nullopt;
+    if (word == PAGE_ACTIONS::START) {
+        return Command::of(Command::Kind::page_start);
     }
-    return command;
+    if (word == PAGE_ACTIONS::NEXT) {
+        return Command::of(Command::Kind::page_next);
+    }
+    if (word == PAGE_ACTIONS::MENU) {
+        return Command::of(Command::Kind::page_menu);
+    }
+    return std::nullopt;
 }
 
 void _handle_action(MultiSelectGame& game, const std::optional<std::string>& action,
@@ -294,8 +332,24 @@ void WebDomOverlay::after_draw(MultiSelectGame& game, bool drawn) {
     bridge.sync(_build_payload(game));
 }
 
+EngineOptions web_engine_options(EngineOptions options, PageHost& page) {
+    options.page = &page;
+    options.renderer = [](const LanguageManager& lang, const Settings& settings,
+                          const FontLookup& fonts) -> std::unique_ptr<UIRenderer> {
+        return std::make_unique<WebRenderer>(lang, settings, fonts);
+    };
+    options.resizable_window = false; // the page sizes the canvas
+    options.rules = WEB_GAME_RULES;
+    return options;
+}
+
+const WebRenderer* web_renderer_of(const MultiSelectGame& game) {
+    return dynamic_cast<const WebRenderer*>(game.ui_renderer.get());
+}
+
 WebDomOverlay* apply_web_dom_overlay(MultiSelectGame& game) {
-    if (!game.is_web_platform() || game.frame_observer() != nullptr) {
+    if (web_renderer_of(game) == nullptr || game.page() == nullptr ||
+        game.frame_observer() != nullptr) {
         return nullptr;
     }
     auto overlay = std::make_unique<WebDomOverlay>(game.page());

@@ -7,6 +7,7 @@
 #include "page_host.hpp"
 #include "web_renderer.hpp"
 
+#include <array>
 #include <concepts>
 #include <optional>
 #include <string>
@@ -38,6 +39,33 @@ struct OverlayPayload {
     std::string secondaryLabel;
 };
 
+// The record's members, in the order its JSON text lists them, with the kind of value each
+// holds: the page reads the record by this list (`page_table_json`).
+enum class FieldKind { flag, lines, text, blocks };
+struct PayloadField {
+    std::string_view name;
+    FieldKind kind;
+};
+inline constexpr std::array<PayloadField, 17> PAYLOAD_FIELDS = {{
+    {"menuVisible", FieldKind::flag},
+    {"hudVisible", FieldKind::flag},
+    {"modalVisible", FieldKind::flag},
+    {"blockPointer", FieldKind::flag},
+    {"leftLines", FieldKind::lines},
+    {"rightLines", FieldKind::lines},
+    {"centerLine", FieldKind::text},
+    {"contentBlocks", FieldKind::blocks},
+    {"toastText", FieldKind::text},
+    {"modalKicker", FieldKind::text},
+    {"modalTitle", FieldKind::text},
+    {"modalBody", FieldKind::text},
+    {"modalLines", FieldKind::lines},
+    {"primaryAction", FieldKind::text},
+    {"primaryLabel", FieldKind::text},
+    {"secondaryAction", FieldKind::text},
+    {"secondaryLabel", FieldKind::text},
+}};
+
 // Text conversion: an absent value becomes the empty text.
 std::string _safe_text(const std::optional<std::string>& value);
 std::string _safe_text(std::string_view value);
@@ -53,6 +81,11 @@ OverlayPayload _build_payload(const MultiSelectGame& game);
 
 JsonValue content_block_to_json(const WebContentBlock& block);
 JsonValue payload_to_json(const OverlayPayload& payload);
+
+// What the page reads of the game once, as JSON text: the action words its buttons send, the
+// tone ("success" or "error") of each feedback text, the record's members with their kinds,
+// and the guide dialog's kicker. The page keeps no list of its own of any of these.
+std::string page_table_json(const LanguageManager& lang);
 
 // ---- Page bridge ----------------------------------------------------------------------------
 
@@ -77,6 +110,16 @@ class BrowserOverlayBridge {
 
 // The text form of what the page's consumeAction returned; absent for falsy values.
 std::optional<std::string> _action_text(const PageValue& value);
+
+// ---- The web flavour ------------------------------------------------------------------------
+
+// `options` with what the web build brings: the renderer that hands the texts to the page,
+// the page itself (for pointer positions and the overlay), a window of fixed size, and the
+// web's rules.
+EngineOptions web_engine_options(EngineOptions options, PageHost& page);
+
+// The web renderer of a game made with `web_engine_options`, else null.
+const WebRenderer* web_renderer_of(const MultiSelectGame& game);
 
 // ---- Installation and page actions ----------------------------------------------------------
 
@@ -109,8 +152,8 @@ class WebDomOverlay final : public FrameObserver {
 };
 
 // Installs the overlay on a constructed web-flavoured game, talking to the game's page, and
-// returns it. A desktop game, and a game that has an overlay already, are left untouched
-// (null).
+// returns it. A desktop game (no web renderer or no page), and a game that has an overlay
+// already, are left untouched (null).
 WebDomOverlay* apply_web_dom_overlay(MultiSelectGame& game);
 
 // Applies one action word; the page gets its focus back when the word acted.

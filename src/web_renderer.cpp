@@ -24,9 +24,9 @@ ModalRecord _capture_level_complete(std::span<const std::string> lines) {
                        "단계를 마쳤습니다",
                        "다음 단계 버튼이나 스페이스바로 계속 진행할 수 있습니다.",
                        {lines.begin(), lines.end()},
-                       "next",
+                       std::string(PAGE_ACTIONS::NEXT),
                        "다음 단계",
-                       "menu",
+                       std::string(PAGE_ACTIONS::MENU),
                        "메인으로"};
 }
 
@@ -35,30 +35,62 @@ ModalRecord _capture_game_complete(std::span<const std::string> lines) {
                        "모든 단계를 마쳤습니다",
                        "메인으로 돌아가면 다시 처음부터 시작할 수 있습니다.",
                        {lines.begin(), lines.end()},
-                       "menu",
+                       std::string(PAGE_ACTIONS::MENU),
                        "메인으로",
                        "",
                        ""};
 }
 
 ModalRecord _capture_license() {
-    return ModalRecord{
-        "GUIDE", "게임 안내", "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.",
-        {},      "menu",      "메인으로",
-        "",      ""};
+    return ModalRecord{std::string(GUIDE_KICKER),
+                       "게임 안내",
+                       "메인으로 돌아가기 버튼이나 Esc 키로 빠져나올 수 있습니다.",
+                       {},
+                       std::string(PAGE_ACTIONS::MENU),
+                       "메인으로",
+                       "",
+                       ""};
 }
 
 ModalRecord _capture_records() {
-    return ModalRecord{"RECORDS", "기록", "처음 화면의 기록 보기 버튼으로 기록을 볼 수 있습니다.",
-                       {},        "menu", "메인으로",
-                       "",        ""};
+    return ModalRecord{"RECORDS",
+                       "기록",
+                       "처음 화면의 기록 보기 버튼으로 기록을 볼 수 있습니다.",
+                       {},
+                       std::string(PAGE_ACTIONS::MENU),
+                       "메인으로",
+                       "",
+                       ""};
+}
+
+std::optional<ModalRecord> _capture_dialog(Screen screen, std::span<const std::string> lines) {
+    switch (screen) {
+    case Screen::level_complete:
+        return _capture_level_complete(lines);
+    case Screen::game_complete:
+        return _capture_game_complete(lines);
+    case Screen::license:
+        // The dialog carries no guide text, so scrolling changes nothing on the page.
+        return _capture_license();
+    case Screen::records:
+        return _capture_records();
+    case Screen::menu:
+    case Screen::playing:
+    case Screen::feedback:
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void WebRenderer::draw_frame(DrawTarget& target, const FrameView& view) {
     capture_.hud.reset();
     capture_.toast.clear();
-    capture_.modal.reset();
+    capture_.modal = _capture_dialog(view.screen, view.summary_lines);
     capture_.blocks.clear();
+    if (capture_.modal) {
+        fill_surface(target, COLORS::BACKGROUND);
+        return;
+    }
     UIRenderer::draw_frame(target, view);
 }
 
@@ -77,24 +109,6 @@ void WebRenderer::draw_top_bar(DrawTarget&, std::span<const std::string> left_li
 void WebRenderer::draw_feedback(DrawTarget&, std::string_view text, Color) {
     // The page has the box's colour from the text itself.
     capture_.toast.assign(text);
-}
-
-void WebRenderer::draw_level_complete(DrawTarget&, std::span<const std::string> summary_lines,
-                                      bool) {
-    capture_.modal = _capture_level_complete(summary_lines);
-}
-
-void WebRenderer::draw_game_complete(DrawTarget&, std::span<const std::string> summary_lines) {
-    capture_.modal = _capture_game_complete(summary_lines);
-}
-
-void WebRenderer::draw_license(DrawTarget&, int) {
-    // The dialog carries no guide text, so scrolling changes nothing on the page.
-    capture_.modal = _capture_license();
-}
-
-void WebRenderer::draw_records(DrawTarget&, const RecordsFigures&) {
-    capture_.modal = _capture_records();
 }
 
 void WebRenderer::draw_prompt_text(DrawTarget&, const Rect& rect, std::string_view prompt) {

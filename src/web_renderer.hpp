@@ -34,6 +34,19 @@ struct WebContentBlock {
 // A colour (or a sequence of at least three components) as "#rrggbb"; anything else as given.
 StyleValue _css_color(const StyleValue& value);
 
+// ---- The page's action words ----------------------------------------------------------------
+
+// What the page's buttons send back; the dialogs below name them, and the game takes them
+// (`command_from_action`).
+namespace PAGE_ACTIONS {
+inline constexpr std::string_view START = "start";
+inline constexpr std::string_view NEXT = "next";
+inline constexpr std::string_view MENU = "menu";
+} // namespace PAGE_ACTIONS
+
+// The kicker of the guide's dialog, from which Escape also leads back to the menu.
+inline constexpr std::string_view GUIDE_KICKER = "GUIDE";
+
 // ---- Records --------------------------------------------------------------------------------
 
 struct HudRecord {
@@ -65,6 +78,9 @@ ModalRecord _capture_license();
 // web flavour never opens the screen. Should a frame of it be drawn, the page gets a dialog
 // that leads back to the menu.
 ModalRecord _capture_records();
+// The dialog the page shows for `screen`, with the screen's lines; none for the menu and the
+// board, which the page draws from the rest of the record.
+std::optional<ModalRecord> _capture_dialog(Screen screen, std::span<const std::string> lines);
 
 // What the frame last drawn handed to the page instead of painting it.
 struct OverlayCapture {
@@ -80,7 +96,8 @@ class WebRenderer final : public UIRenderer {
   public:
     using UIRenderer::UIRenderer;
 
-    // Starts a fresh capture, then draws the frame.
+    // Starts a fresh capture, then draws the frame: a dialog's screen is only its record
+    // over the background; the menu and the board are drawn, their texts captured.
     void draw_frame(DrawTarget& target, const FrameView& view) override;
 
     void draw_menu(DrawTarget& target) override;
@@ -88,12 +105,6 @@ class WebRenderer final : public UIRenderer {
                       std::string_view center_line = {},
                       std::span<const std::string> right_lines = {}) override;
     void draw_feedback(DrawTarget& target, std::string_view text, Color color) override;
-    void draw_level_complete(DrawTarget& target, std::span<const std::string> summary_lines,
-                             bool is_last_level) override;
-    void draw_game_complete(DrawTarget& target,
-                            std::span<const std::string> summary_lines) override;
-    void draw_license(DrawTarget& target, int scroll_offset = 0) override;
-    void draw_records(DrawTarget& target, const RecordsFigures& figures) override;
 
     // The capture of the frame last drawn; it stands while frames equal to it are left out.
     const OverlayCapture& capture() const { return capture_; }

@@ -1,4 +1,5 @@
 // Arrow-key focus movement over the keypad and other rectangle sets, and the focus ring.
+#include "board_layout.hpp"
 #include "draw_support.hpp"
 #include "keyboard_nav.hpp"
 #include "senior_helpers.hpp"

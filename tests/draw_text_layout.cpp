@@ -1,4 +1,5 @@
 // Word wrapping, wrapped text placement and grid rectangles, with a font of known widths.
+#include "board_layout.hpp"
 #include "draw_support.hpp"
 #include "senior_helpers.hpp"
 

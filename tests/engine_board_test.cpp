@@ -170,13 +170,13 @@ TEST_F(Board, feedback_box_is_drawn_over_the_board) {
 
 TEST_F(Board, desktop_frames_hand_nothing_to_a_page) {
     start(false);
-    EXPECT_EQ(game->web_renderer(), nullptr);
+    EXPECT_EQ(web_renderer_of(*game), nullptr);
 }
 
 TEST_F(Board, web_frames_carry_the_prompt_and_twelve_cell_blocks) {
     start(true);
-    ASSERT_NE(game->web_renderer(), nullptr);
-    const auto blocks = game->web_renderer()->_build_web_content_blocks();
+    ASSERT_NE(web_renderer_of(*game), nullptr);
+    const auto blocks = web_renderer_of(*game)->_build_web_content_blocks();
     ASSERT_EQ(blocks.size(), 13u);
     const Trial* trial = game->level_manager.get_current_trial();
     EXPECT_EQ(blocks[0].text, trial->prompt());
@@ -201,12 +201,12 @@ TEST_F(Board, web_frames_carry_the_prompt_and_twelve_cell_blocks) {
     EXPECT_EQ(ink_box(game->screen, {160, 140, 1120, 100}, COLORS::SOFT_BLUE), std::nullopt);
 
     // A copy: changing it leaves the renderer's own list alone. The next frame starts afresh.
-    auto copy = game->web_renderer()->_build_web_content_blocks();
+    auto copy = web_renderer_of(*game)->_build_web_content_blocks();
     copy.pop_back();
-    EXPECT_EQ(game->web_renderer()->capture().blocks.size(), 13u);
+    EXPECT_EQ(web_renderer_of(*game)->capture().blocks.size(), 13u);
     push_key(SDLK_ESCAPE);
     frame(*game);
-    EXPECT_TRUE(game->web_renderer()->capture().blocks.empty());
+    EXPECT_TRUE(web_renderer_of(*game)->capture().blocks.empty());
 }
 
 TEST(WebBlocks, a_block_with_no_text_is_not_added_and_colours_become_css) {

@@ -300,14 +300,14 @@ TEST_F(WebFrameSkip, an_unchanged_frame_is_left_out_and_the_page_keeps_its_recor
         frame(*game);
         ASSERT_FALSE(page->states.empty()) << target;
         const std::string shown = page->states.back();
-        const std::size_t blocks = game->web_renderer()->_build_web_content_blocks().size();
+        const std::size_t blocks = web_renderer_of(*game)->_build_web_content_blocks().size();
         const std::uint64_t presented = game->presented_frames();
         put_mark(game->screen);
         frames(*game, 3);
         EXPECT_TRUE(has_mark(game->screen)) << target << ": the frame was painted again";
         EXPECT_EQ(game->presented_frames(), presented) << target;
         EXPECT_EQ(page->states.back(), shown) << target;
-        EXPECT_EQ(game->web_renderer()->_build_web_content_blocks().size(), blocks) << target;
+        EXPECT_EQ(web_renderer_of(*game)->_build_web_content_blocks().size(), blocks) << target;
     }
 }
 
@@ -321,7 +321,7 @@ TEST_F(WebFrameSkip, a_change_is_painted_and_handed_over) {
     EXPECT_FALSE(has_mark(game->screen));
     EXPECT_EQ(game->presented_frames(), presented + 1);
     EXPECT_NE(page->states.back(), before);
-    EXPECT_EQ(game->web_renderer()->_build_web_content_blocks().size(),
+    EXPECT_EQ(web_renderer_of(*game)->_build_web_content_blocks().size(),
               13u); // prompt and twelve labels
 
     put_mark(game->screen);

@@ -82,8 +82,8 @@ class SessionLogTest : public ::testing::Test {
         fs::remove_all(root, ec);
     }
 
-    std::unique_ptr<SessionLogger> make_logger() {
-        return std::make_unique<SessionLogger>(KEY, primary, fallback, clock);
+    std::unique_ptr<SessionLogger> make_logger(RowSink* sink = nullptr) {
+        return std::make_unique<SessionLogger>(KEY, primary, fallback, clock, sink);
     }
 
     // Runs one session of `length` from the clock's current time.
@@ -332,20 +332,31 @@ TEST_F(SessionLogTest, a_game_folder_removed_during_the_session_is_made_again) {
     EXPECT_FALSE(fs::exists(fallback));
 }
 
-TEST_F(SessionLogTest, observer_hears_of_each_written_row_and_cannot_break_the_log) {
-    auto logger = make_logger();
+// A sink that keeps what it is told, and may fail after hearing it.
+struct ListeningSink final : RowSink {
     std::vector<fs::path> seen;
     std::string heard;
-    logger->on_row_written = [&](const fs::path& path, const std::string& header,
-                                 const std::string& rows) {
+    bool fail = false;
+    void rows_written(const fs::path& path, const std::string& header,
+                      const std::string& rows) override {
         seen.push_back(path);
         heard += header + rows;
-        throw std::runtime_error("observer failed");
-    };
+        if (fail) {
+            throw std::runtime_error("sink failed");
+        }
+    }
+};
+
+TEST_F(SessionLogTest, sink_hears_of_each_written_row_and_cannot_break_the_log) {
+    ListeningSink sink;
+    sink.fail = true;
+    auto logger = make_logger(&sink);
+    const std::vector<fs::path>& seen = sink.seen;
+    const std::string& heard = sink.heard;
     EXPECT_NO_THROW(play(*logger, 1s));
     EXPECT_NO_THROW(play(*logger, 1s));
     EXPECT_THAT(seen, ElementsAre(primary_csv(), primary_csv()));
-    // The observer hears each row as the file has it, with the file's header.
+    // The sink hears each row as the file has it, with the file's header.
     const std::string rows = read_file(primary_csv()).substr(HEADER.size());
     const std::size_t first_end = rows.find("\r\n") + 2;
     EXPECT_EQ(heard, HEADER + rows.substr(0, first_end) + HEADER + rows.substr(first_end));
@@ -381,11 +392,10 @@ TEST_F(SessionLogTest, rows_go_to_the_fallback_when_the_game_folder_is_unusable)
         fallback = base / "user" / "romika" / "session_logs";
         clock = FakeClock();
         c.spoil(*this);
-        std::vector<fs::path> seen;
+        ListeningSink sink;
+        const std::vector<fs::path>& seen = sink.seen;
         {
-            auto logger = make_logger();
-            logger->on_row_written = [&](const fs::path& path, const std::string&,
-                                         const std::string&) { seen.push_back(path); };
+            auto logger = make_logger(&sink);
             play(*logger, 2s, 1, 0);
             play(*logger, 1s, 0, 1);
             EXPECT_TRUE(logger->unwritten_rows().empty()) << c.what;

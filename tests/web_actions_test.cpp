@@ -217,7 +217,7 @@ TEST_F(WebGameTest, one_word_is_taken_per_frame) {
 
 TEST_F(WebGameTest, the_overlay_is_installed_once_on_the_web_renderer) {
     EXPECT_EQ(game->frame_observer(), overlay);
-    EXPECT_EQ(static_cast<const UIRenderer*>(game->web_renderer()), game->ui_renderer.get());
+    EXPECT_EQ(static_cast<const UIRenderer*>(web_renderer_of(*game)), game->ui_renderer.get());
     EXPECT_EQ(apply_web_dom_overlay(*game), nullptr); // a second overlay is not put on
     EXPECT_EQ(game->frame_observer(), overlay);
     // The web renderer has its fonts too: the board's text measures are available.
@@ -244,7 +244,7 @@ TEST_F(DesktopGame, overlay_leaves_the_game_untouched) {
     const UIRenderer* renderer = game->ui_renderer.get();
     EXPECT_EQ(apply_web_dom_overlay(*game), nullptr);
     EXPECT_EQ(game->ui_renderer.get(), renderer);
-    EXPECT_EQ(game->web_renderer(), nullptr);
+    EXPECT_EQ(web_renderer_of(*game), nullptr);
     EXPECT_EQ(game->frame_observer(), nullptr);
     EXPECT_EQ(game->page(), nullptr); // a desktop game asks no page for anything
 

@@ -1,4 +1,5 @@
 // The state record of each screen as the page receives it, and the capture behind it.
+#include "json_reader.hpp"
 #include "page_double.hpp"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,53 @@ TEST(ModalRecords, hold_the_fixed_dialog_texts) {
                            ""}));
 }
 
+// The page reads the game's own table rather than keeping copies: the words its buttons send,
+// the tone of each feedback text and the record's members, each checked against what the game
+// really takes and sends.
+TEST(PageTable, names_what_the_game_takes_and_sends) {
+    const LanguageManager lang;
+    const std::string text = page_table_json(lang);
+    const Json table = JsonParser(text).parse();
+
+    ASSERT_EQ(table["actions"].object.size(), 3u);
+    for (const char* role : {"start", "next", "menu"}) {
+        const std::string& word = table["actions"][role].string;
+        EXPECT_EQ(word, role);
+        EXPECT_TRUE(command_from_action(word).has_value()) << word;
+    }
+    for (const ModalRecord& dialog : {_capture_level_complete({}), _capture_game_complete({}),
+                                      _capture_license(), _capture_records()}) {
+        for (const std::string& action : {dialog.primaryAction, dialog.secondaryAction}) {
+            if (!action.empty()) {
+                EXPECT_TRUE(table["actions"].has(action)) << action;
+            }
+        }
+    }
+
+    const std::map<std::string, Json>& tones = table["toastTones"].object;
+    ASSERT_EQ(tones.size(), 3u);
+    EXPECT_EQ(tones.at("맞았습니다.").string, "success");
+    EXPECT_EQ(tones.at("다 하셨습니다.").string, "success");
+    EXPECT_EQ(tones.at("차례가 다릅니다. 다시 떠올려 보세요.").string, "error");
+
+    // The members in the order the record's text lists them.
+    const std::string record = encode_json(payload_to_json(OverlayPayload{}));
+    const std::vector<Json>& fields = table["fields"].array;
+    ASSERT_EQ(fields.size(), 17u);
+    std::size_t at = 0;
+    for (const Json& field : fields) {
+        const std::size_t found = record.find("\"" + field["name"].string + "\": ", at);
+        ASSERT_NE(found, std::string::npos) << field["name"].string;
+        at = found + 1;
+    }
+    EXPECT_EQ(fields[0]["kind"].string, "flag");
+    EXPECT_EQ(fields[4]["kind"].string, "lines");
+    EXPECT_EQ(fields[6]["kind"].string, "text");
+    EXPECT_EQ(fields[7]["kind"].string, "blocks");
+
+    EXPECT_EQ(table["guideKicker"].string, _capture_license().modalKicker);
+}
+
 struct FallbackCase {
     std::string state;
     std::optional<std::string> kicker; // absent: no dialog
@@ -266,8 +314,8 @@ TEST_F(OverlayPayloadTest, captured_texts_of_an_inactive_state_stay_off_the_page
 TEST_F(OverlayPayloadTest, canvas_gets_no_text_and_the_capture_is_renewed_each_frame) {
     reach("playing");
     dial_next_digit(*game); // frame N
-    ASSERT_NE(game->web_renderer(), nullptr);
-    const OverlayCapture* capture = &game->web_renderer()->capture();
+    ASSERT_NE(web_renderer_of(*game), nullptr);
+    const OverlayCapture* capture = &web_renderer_of(*game)->capture();
     EXPECT_EQ(capture->toast, "맞았습니다.");
     ASSERT_TRUE(capture->hud.has_value());
     EXPECT_FALSE(capture->modal.has_value());

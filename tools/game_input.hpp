@@ -58,10 +58,7 @@ inline void drain_events() {
 
 // One frame as the loop runs it, without the wait.
 inline bool frame(MultiSelectGame& game) {
-    const bool running = game.handle_events();
-    game.update();
-    game.draw();
-    return running;
+    return game.step();
 }
 
 inline void frames(MultiSelectGame& game, int count) {

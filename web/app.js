@@ -53,6 +53,25 @@
   var pending = []; // action words not yet taken by the game
   var runtimeReady = false;
 
+  // What the game says of itself, read once it runs (romika_page_table): the words the page's
+  // buttons send, the tone of each feedback text, the state record's members and their kinds.
+  // The page keeps no list of its own: before the game runs there is nothing to show or send.
+  var table = null;
+  function gameTable() {
+    if (table === null && runtimeReady && typeof window.Module._romika_page_table === "function") {
+      try {
+        table = JSON.parse(window.Module.UTF8ToString(window.Module._romika_page_table()));
+      } catch (e) {
+        table = null;
+      }
+    }
+    return table || { actions: {}, toastTones: {}, fields: [], guideKicker: "" };
+  }
+  function actionWord(role) {
+    var word = gameTable().actions[role];
+    return typeof word === "string" ? word : "";
+  }
+
   // ---- Canvas metrics: where the canvas is and where the pointer was last -------------------
 
   var metrics = {};
@@ -208,8 +227,7 @@
         return;
       }
       try {
-        render(next);
-        payload = next;
+        payload = render(next);
       } catch (e) {
         // keep what is shown
       }
@@ -248,12 +266,24 @@
     node.hidden = !visible;
   }
 
-  // The feedback box has no colour in the record; the game's three feedback texts say it.
-  var TOAST_TONES = {
-    "맞았습니다.": "success",
-    "다 하셨습니다.": "success",
-    "차례가 다릅니다. 다시 떠올려 보세요.": "error"
-  };
+  // The record as the game's table lists it: every member present, of its kind.
+  function readRecord(p) {
+    var r = {};
+    gameTable().fields.forEach(function (field) {
+      var v = p[field.name];
+      r[field.name] = field.kind === "flag" ? v === true
+        : field.kind === "lines" ? lines(v)
+          : field.kind === "blocks" ? (Array.isArray(v) ? v : [])
+            : str(v);
+    });
+    return r;
+  }
+
+  // The feedback box has no colour in the record: the game's table gives each text its tone.
+  function toastTone(text) {
+    var tone = gameTable().toastTones[text];
+    return tone === "success" || tone === "error" ? tone : "";
+  }
 
   function renderBlocks(blocks) {
     var list = Array.isArray(blocks) ? blocks : [];
@@ -349,11 +379,12 @@
     announcer.textContent = announcer.textContent === text ? text + "\u00a0" : text;
   }
 
-  function render(p) {
-    var menuVisible = p.menuVisible === true;
-    var hudVisible = p.hudVisible === true;
-    var modalVisible = p.modalVisible === true;
-    var blockPointer = p.blockPointer === true;
+  function render(record) {
+    var p = readRecord(record);
+    var menuVisible = p.menuVisible;
+    var hudVisible = p.hudVisible;
+    var modalVisible = p.modalVisible;
+    var blockPointer = p.blockPointer;
     var wasMenu = payload !== null && payload.menuVisible === true;
     var wasModal = payload !== null && payload.modalVisible === true;
 
@@ -366,34 +397,34 @@
     }
 
     show(hud, hudVisible);
-    setText(hudLeft, lines(p.leftLines).join("\n"));
-    setText(hudCenter, str(p.centerLine));
-    setText(hudRight, lines(p.rightLines).join("\n"));
+    setText(hudLeft, p.leftLines.join("\n"));
+    setText(hudCenter, p.centerLine);
+    setText(hudRight, p.rightLines.join("\n"));
 
-    var toastText = str(p.toastText);
+    var toastText = p.toastText;
     show(toast, toastText !== "");
     setText(toast, toastText);
-    toast.className = TOAST_TONES[toastText] || "";
+    toast.className = toastTone(toastText);
 
     show(modal, modalVisible);
-    setText(modalKicker, str(p.modalKicker));
-    setText(modalTitle, str(p.modalTitle));
-    setText(modalBody, str(p.modalBody));
-    setText(modalLines, lines(p.modalLines).join("\n"));
-    setText(modalPrimary, str(p.primaryLabel));
-    modalPrimary.dataset.action = str(p.primaryAction);
-    var secondary = str(p.secondaryAction);
+    setText(modalKicker, p.modalKicker);
+    setText(modalTitle, p.modalTitle);
+    setText(modalBody, p.modalBody);
+    setText(modalLines, p.modalLines.join("\n"));
+    setText(modalPrimary, p.primaryLabel);
+    modalPrimary.dataset.action = p.primaryAction;
+    var secondary = p.secondaryAction;
     show(modalSecondary, secondary !== "");
-    setText(modalSecondary, str(p.secondaryLabel));
+    setText(modalSecondary, p.secondaryLabel);
     modalSecondary.dataset.action = secondary;
-    modal.dataset.kicker = str(p.modalKicker);
+    modal.dataset.kicker = p.modalKicker;
 
     // Presses on the menu and dialogs must not reach the canvas, where any press acts.
     layer.classList.toggle("blocking", blockPointer);
     canvas.classList.toggle("blocked", blockPointer);
 
     renderBoardTexts(p);
-    announce(toastText, toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + lines(p.rightLines).join());
+    announce(toastText, toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + p.rightLines.join());
 
     // A dialog takes the keyboard while it is shown and gives it back to the game after.
     if (modalVisible && !wasModal) {
@@ -401,12 +432,13 @@
     } else if (!modalVisible && wasModal && !menuVisible) {
       focusCanvas();
     }
+    return p;
   }
 
   // ---- Buttons -----------------------------------------------------------------------------
 
   el("start-button").addEventListener("click", function () {
-    send("start");
+    send(actionWord("start"));
   });
   modalPrimary.addEventListener("click", function () {
     send(modalPrimary.dataset.action || "");
@@ -416,9 +448,10 @@
   });
   // Escape leaves the game's own guide from its dialog too, as it does from the canvas.
   modal.addEventListener("keydown", function (event) {
-    if (event.key === "Escape" && modal.dataset.kicker === "GUIDE") {
+    var kicker = gameTable().guideKicker;
+    if (event.key === "Escape" && kicker && modal.dataset.kicker === kicker) {
       event.preventDefault();
-      send("menu");
+      send(actionWord("menu"));
     }
   });
 

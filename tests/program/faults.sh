@@ -4,7 +4,7 @@
 # be reached from outside, and SIGKILL while sessions are being finished in a loop.
 #
 # Usage: faults.sh <path-to-romika> <build-dir>
-# The kill loop drives <build-dir>/romika_scripted_play (tools/), which finishes sessions as
+# The kill loop drives <build-dir>/romika_play (tools/play.cpp), which finishes sessions as
 # fast as it can.
 
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
@@ -12,7 +12,7 @@ here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 source "$here/lib.sh"
 
 prog_begin faults "$@"
-SCRIPTED="$BUILD/romika_scripted_play"
+SCRIPTED="$BUILD/romika_play"
 FONT_SRC="$(dirname "$PROG")/assets/fonts/malgun.ttf"
 TITLE_BOX="420 80 600 80" # around the menu title, centred at (720, 120); the subtitle is below
 
@@ -293,7 +293,7 @@ kill_at_syscall() {
 }
 
 if [[ ! -x "$SCRIPTED" ]]; then
-    fail "no $SCRIPTED: build the target romika_scripted_play"
+    fail "no $SCRIPTED: build the target romika_play"
 else
     if command -v strace >/dev/null; then
         kill_at_syscall kill-at-first-write write 1

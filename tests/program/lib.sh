@@ -18,11 +18,11 @@ KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
 # load_layout BUILD_DIR: the board's rectangles (PROMPT_RECT, CELL_RECTS, CELLS_BOTTOM, the
 # lower edge of the last keypad row), SCREEN_W, SCREEN_H, the guide's line pitch with the
 # packaged font (GUIDE_PITCH), and the session file's CSV_NAME and CSV_HEADER, as the program
-# itself computes them (romika_scripted_play --print-layout).
+# itself computes them (romika_layout).
 load_layout() {
-    local tool="$1/romika_scripted_play" layout
+    local tool="$1/romika_layout" layout
     [[ -x "$tool" ]] || die "no $tool to read the board's layout from"
-    layout=$("$tool" --print-layout 1440x900) || die "romika_scripted_play --print-layout failed"
+    layout=$("$tool" 1440x900) || die "romika_layout failed"
     eval "$layout"
 }
 

@@ -1,9 +1,11 @@
 // Driving a real game object headlessly: temporary folders, injected SDL events and frames.
 #pragma once
 
+#include "file_support.hpp"
 #include "game.hpp"
 #include "game_input.hpp"
 #include "temp_dir.hpp"
+#include "web_dom_overlay.hpp"
 
 #include <SDL.h>
 
@@ -17,56 +19,16 @@ namespace romika::testing {
 
 using tools::TempDir;
 
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uint32_t seed = 7,
                                   PageHost* page = nullptr) {
+    // A page belongs to the web flavour; the desktop's has none, whatever the test holds.
     EngineOptions options;
-    options.page = page;
     options.settings = Settings::for_screen(1440, 900);
-    options.web_platform = web;
     options.seed = seed;
     options.log_dir = dir / "session_logs";
     options.fallback_log_dir = dir / "fallback";
-    return options;
-}
-
-inline std::filesystem::path csv_of(const TempDir& dir) {
-    return dir / "session_logs" / "orvel_73_romika_sessions.csv";
-}
-
-// Data rows of a session file (the header excluded), each without its CR LF.
-inline std::vector<std::string> csv_rows(const std::filesystem::path& path) {
-    std::vector<std::string> rows;
-    std::istringstream text(read_file(path));
-    std::string line;
-    bool header = true;
-    while (std::getline(text, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (header) {
-            header = false;
-            continue;
-        }
-        rows.push_back(line);
-    }
-    return rows;
-}
-
-inline std::vector<std::string> split_fields(const std::string& row) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(row);
-    while (std::getline(in, field, ',')) {
-        fields.push_back(field);
-    }
-    return fields;
+    return web ? web_engine_options(options, page != nullptr ? *page : browser_page_host())
+               : options;
 }
 
 using tools::drain_events;

@@ -1,5 +1,8 @@
 // Runs the tests on SDL's display-less drivers unless the environment chose others.
 #include "env_support.hpp"
+#ifdef ROMIKA_TEST_PROCESS
+#include "platform_utils.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
 #endif
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+#ifdef ROMIKA_TEST_PROCESS
+    // The programs that make games set up the process as the game's entry points do.
+    romika::configure_process();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -117,6 +117,7 @@ describe("web build", { timeout: 180000 }, () => {
       v = await view(page);
       assert.equal(v.right, "1 / 12");
       assert.equal(v.blocks[0].text, `누른 번호\n${digits[0]} ● ● ●`, "the number is hidden after the first press");
+      assert.equal(await page.getAttribute("#toast", "class"), "success", "the game's table gives the tone");
       await shot(page, "04-toast-correct");
 
       // "*" is never a digit of the number.
@@ -141,6 +142,7 @@ describe("web build", { timeout: 180000 }, () => {
         await waitForText(page, "hud-right", `${i + 1} / 12`);
       }
       await waitForText(page, "toast", TEXT.done);
+      assert.equal(await page.getAttribute("#toast", "class"), "success");
       await shot(page, "06-number-done");
       await page.waitForFunction(() => document.getElementById("hud-left").textContent === "단계 1\n문항 2 / 3", null, { timeout: 5000 });
       v = await view(page);

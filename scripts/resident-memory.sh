@@ -3,15 +3,16 @@
 # frames (10000) headlessly and reads VmHWM and VmRSS from /proc/self/status at N/10 and N
 # frames. Fails when the peak exceeds 64 MB or memory grows between the two readings.
 #
-#   scripts/memory-check.sh [path-to-romika_bench] [frames]
+#   scripts/resident-memory.sh [path-to-romika_bench] [frames]
 set -u
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-bench=${1:-$root/build/bench/romika_bench}
+bench=${1:-$BUILD/bench/romika_bench}
 frames=${2:-10000}
 
 if [[ ! -x "$bench" ]]; then
-    echo "memory-check: no benchmark program at $bench (build it first)" >&2
+    say "no benchmark program at $bench (build it first)"
     exit 2
 fi
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$bench" --memory-check --frames "$frames"

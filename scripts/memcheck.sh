@@ -1,30 +1,20 @@
 #!/usr/bin/env bash
 # valgrind memcheck of the game: a scripted headless game of FRAMES frames (default 2000) in
-# each flavour, played by tools/scripted_play.cpp's random player, and the real program on the
+# each flavour, played by the tools' random player (tools/play.cpp), and the real program on the
 # dummy video driver until SIGTERM. Any invalid access, use of uninitialised memory or definite
 # leak fails the run. Builds into build/memcheck (RelWithDebInfo).
 #
-# Usage: scripts/check-memory.sh [FRAMES]
+# Usage: scripts/memcheck.sh [FRAMES]
 # Environment: MEMCHECK_BUILD (build folder), ROMIKA_CMAKE_ARGS (extra configure arguments).
 set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
 frames=${1:-2000}
-build=${MEMCHECK_BUILD:-$root/build/memcheck}
-command -v valgrind >/dev/null || {
-    echo "check-memory: valgrind is missing (make setup-all installs it)" >&2
-    exit 1
-}
+build=${MEMCHECK_BUILD:-$BUILD/memcheck}
+need valgrind "make setup-all installs it"
 
-mkdir -p "$build"
-# shellcheck disable=SC2086
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ROMIKA_CMAKE_ARGS:-} &&
-    cmake --build "$build" --target romika romika_scripted_play \
-        -j "$(nproc 2>/dev/null || echo 2)"; } >"$build/build.log" 2>&1; then
-    tail -n 40 "$build/build.log" >&2
-    echo "check-memory: the build failed (log: $build/build.log)" >&2
-    exit 1
-fi
+build_tree "$build" --preset memcheck --targets romika romika_play
 
 logs="$build/memcheck-logs"
 mkdir -p "$logs"
@@ -34,8 +24,8 @@ trap 'rm -rf "$work"' EXIT
 memcheck=(valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite
     --show-leak-kinds=definite --num-callers=40)
 # System libraries only, should they ever need it; the game's own code is never suppressed.
-if [[ -s "$root/tests/sanitizers/valgrind.supp" ]]; then
-    memcheck+=(--suppressions="$root/tests/sanitizers/valgrind.supp")
+if [[ -s "$ROOT/tests/sanitizers/valgrind.supp" ]]; then
+    memcheck+=(--suppressions="$ROOT/tests/sanitizers/valgrind.supp")
 fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -44,9 +34,9 @@ report() { # NAME LOG RC
     local summary
     summary=$(grep -E 'ERROR SUMMARY|definitely lost' "$2" | sed 's/^==[0-9]*== *//' | tr '\n' ' ')
     if [[ $3 == 0 ]]; then
-        echo "check-memory: $1: clean ($summary)"
+        say "$1: clean ($summary)"
     else
-        echo "check-memory: $1: FAILED ($summary); see $2" >&2
+        say "$1: FAILED ($summary); see $2"
         grep -E -A25 'Invalid|uninitialised|definitely lost in' "$2" | head -n 80 >&2 || true
         status=1
     fi
@@ -55,7 +45,7 @@ report() { # NAME LOG RC
 for flavour in desktop web; do
     log="$logs/scripted-$flavour.log"
     rc=0
-    "${memcheck[@]}" --log-file="$log" "$build/romika_scripted_play" --frames "$frames" \
+    "${memcheck[@]}" --log-file="$log" "$build/romika_play" --frames "$frames" \
         --flavour "$flavour" --log-dir "$work/$flavour/session_logs" \
         --fallback-dir "$work/$flavour/fallback" >"$logs/scripted-$flavour.out" || rc=$?
     report "scripted $flavour game, $frames frames ($(cat "$logs/scripted-$flavour.out"))" \
