@@ -2,9 +2,10 @@
 # `make bench`: builds the benchmark program and the game in build/bench (Release, with
 # -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
 # the idle-CPU check under Xvfb, the web build's idle-CPU check, its first menu on a slow link
-# against the reference site and Lighthouse's four scores on the site as make play-web serves
-# it, in headless Chromium (the site in $BUILD/web, default build/web, rebuilt first when emcc
-# is on PATH; skipped when there is neither), and the memory check, and prints the figures.
+# against the reference site, its records dialog with 10,000 and 100,000 sessions and
+# Lighthouse's four scores on the site as make play-web serves it, in headless Chromium (the
+# site in $BUILD/web, default build/web, rebuilt first when emcc is on PATH; skipped when there
+# is neither), and the memory check, and prints the figures.
 #
 #   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
 #
@@ -63,6 +64,14 @@ else
 fi
 
 echo
+echo "== Web records dialog"
+if ((web_ready)); then
+    measure env BUILD="$web_build" bash "$root/scripts/web-records.sh"
+else
+    echo "web-records: skipped: no built site" | tee -a "$out"
+fi
+
+echo
 echo "== Web page in Lighthouse"
 if ((web_ready)); then
     measure env BUILD="$web_build" bash "$root/scripts/web-lighthouse.sh"
@@ -76,7 +85,7 @@ measure bash "$root/scripts/resident-memory.sh" "$build/romika_bench"
 
 echo
 echo "== Summary"
-grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^web-lighthouse: [a-z]+ perf|^memory: peak' "$out"
+grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^web-records:|^web-lighthouse: [a-z]+ perf|^memory: peak' "$out"
 if grep -qE ' (OVER|OFF|GROWS|SHORT)( |$)' "$out"; then
     status=1
 fi

@@ -240,7 +240,9 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const fs::path& path) {
         ::close(fd);
         return std::nullopt;
     }
-    return ReadOnlyFile(fd, static_cast<std::uint64_t>(st.st_size));
+    return ReadOnlyFile(
+        fd, static_cast<std::uint64_t>(st.st_size),
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
 }
 
 void ReadOnlyFile::close() {
