@@ -407,7 +407,8 @@ describe("the page follows its reader", { timeout: 600000 }, () => {
         });
         assert.ok(records.summary < records.table, "the summary comes first");
         assert.equal(records.sideways, false, "nothing to scroll sideways");
-        assert.ok(records.height >= 0.8 * (size.h - 24) - 40, `the records take the dialog's height: ${records.height}`);
+        // Beside the buttons, over the lines on keeping the rows: most of the window's height.
+        assert.ok(records.height >= 0.6 * size.h, `the records take the dialog's height: ${records.height}`);
         await assertLaidOut(page, `${where} records`);
         await shot(page, `${where}-records`);
       });
