@@ -306,7 +306,26 @@ describe("the page follows its reader", { timeout: 600000 }, () => {
     });
   }
 
+  test("a start pressed before the game has arrived starts it as soon as it runs", async () => {
+    await withBrowser({ viewport: { width: 390, height: 844 }, hasTouch: true }, async (page) => {
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send("Network.enable");
+      await cdp.send("Network.emulateNetworkConditions", {
+        offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8
+      });
+      await page.goto(gzipUrl, { waitUntil: "domcontentloaded" });
+      await page.waitForSelector("#start-button", { state: "visible" });
+      assert.equal(await page.evaluate(() => document.documentElement.classList.contains("running")), false,
+        "the game is still on its way");
+      assert.equal(await page.textContent("#menu-status"), "불러오는 중입니다…");
+      await page.tap("#start-button");
+      await page.waitForFunction(() => !document.getElementById("hud").hidden, null, { timeout: 30000 });
+      assert.equal(await page.textContent("#hud-left"), "단계 1\n문항 1 / 3");
+    });
+  });
+
   for (const size of [{ w: 844, h: 390, cell: 72 }, { w: 658, h: 320, cell: 60 }]) {
+
     test(`${size.w} x ${size.h}, a phone on its side: the keys over the whole height, a number by taps, the guide's lines and the records`, async () => {
       await withBrowser({ viewport: { width: size.w, height: size.h }, hasTouch: true }, async (page) => {
         const where = `side-${size.w}x${size.h}`;
