@@ -140,7 +140,7 @@
   });
   window.addEventListener("scroll", function () { updateMetrics(null); }, { capture: true, passive: true });
   window.addEventListener("resize", relayout);
-  // The game gives the canvas a new size when the window turns between wide and upright.
+  // The game gives the canvas a new size when the window changes its kind (wide, upright, low).
   new MutationObserver(relayout).observe(canvas, { attributes: true, attributeFilter: ["width", "height"] });
 
   // A length of style.css's :root (px or rem) in CSS pixels.
