@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `make bench`: builds the benchmark program and the game in build/bench (Release, with
 # -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
-# the idle-CPU check under Xvfb, the web build's idle-CPU check and its first menu on a slow
-# link against the reference site, both in headless Chromium (the site in $BUILD/web, default
-# build/web, rebuilt first when emcc is on PATH; skipped when there is neither), and the
-# memory check, and prints the figures.
+# the idle-CPU check under Xvfb, the web build's idle-CPU check, its first menu on a slow link
+# against the reference site and its records dialog with 10,000 and 100,000 sessions, in
+# headless Chromium (the site in $BUILD/web, default build/web, rebuilt first when emcc is on
+# PATH; skipped when there is neither), and the memory check, and prints the figures.
 #
 #   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
 #
@@ -63,12 +63,20 @@ else
 fi
 
 echo
+echo "== Web records dialog"
+if ((web_ready)); then
+    measure env BUILD="$web_build" bash "$root/scripts/web-records.sh"
+else
+    echo "web-records: skipped: no built site" | tee -a "$out"
+fi
+
+echo
 echo "== Memory"
 measure bash "$root/scripts/resident-memory.sh" "$build/romika_bench"
 
 echo
 echo "== Summary"
-grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^memory: peak' "$out"
+grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^web-records:|^memory: peak' "$out"
 if grep -qE ' (OVER|OFF|GROWS|SHORT)( |$)' "$out"; then
     status=1
 fi

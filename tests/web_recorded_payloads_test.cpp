@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -80,12 +79,9 @@ TEST_F(RecordedPayloads, a_scripted_game_hands_the_page_the_recorded_records) {
     page->send("menu");
     step("menu_end");
 
-    std::ifstream in(std::string(ROMIKA_SOURCE_DIR) + "/tests/fixtures/web_payloads_1440x900.txt",
-                     std::ios::binary);
-    ASSERT_TRUE(in) << "the recording is missing";
-    std::ostringstream recorded;
-    recorded << in.rdbuf();
-    const std::string expected = recorded.str();
+    const std::string expected = read_file(std::filesystem::path(ROMIKA_SOURCE_DIR) /
+                                           "tests/fixtures/web_payloads_1440x900.txt");
+    ASSERT_FALSE(expected.empty()) << "the recording is missing";
     const std::string actual = played.str();
     if (actual != expected) {
         // The first line that differs says more than two walls of JSON.
