@@ -50,7 +50,10 @@ struct GameRules {
 };
 
 // The web flavour's rules: the countdown for half a second of frames at most.
-inline constexpr GameRules WEB_GAME_RULES{std::min(FEEDBACK_DURATION, FPS / 2), false, 0, true};
+inline constexpr GameRules WEB_GAME_RULES{.feedback_frames = std::min(FEEDBACK_DURATION, FPS / 2),
+                                          .records_screen = false,
+                                          .feedback_display_frames = 0,
+                                          .touch_hides_focus_ring = true};
 
 // What a test, a tool or a flavour may choose instead of the run's defaults.
 struct CoreOptions {

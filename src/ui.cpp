@@ -23,16 +23,16 @@ constexpr int HEADER_INNER_TOP = HEADER_TOP + HEADER_BORDER;
 constexpr int HEADER_INNER_BOTTOM = HEADER_TOP + HEADER_HEIGHT - HEADER_BORDER;
 constexpr int HEADER_FIRST_TOP = 30;
 constexpr int HEADER_SIDE_X = 40; // the side columns' outer edges, this far in from the screen's
+// Lines stacked closer than this would look crowded; closer than the font's own line spacing
+// they would overlap.
+constexpr int HEADER_MIN_PITCH = 30;
+constexpr int GUIDE_MIN_PITCH = 24;
 
 // The feedback box: its text's padding, its band, and its gap to the header's side columns.
 constexpr int FEEDBACK_PAD_X = 36;
 constexpr int FEEDBACK_PAD_Y = 20;
 constexpr int FEEDBACK_BORDER = 3;
 constexpr int FEEDBACK_GAP = 16;
-// Lines stacked closer than this would look crowded; closer than the font's own line spacing
-// they would overlap.
-constexpr int HEADER_MIN_PITCH = 30;
-constexpr int GUIDE_MIN_PITCH = 24;
 
 // The records screen: its margins, the gaps between the table's columns and before the chart,
 // and the narrowest chart worth drawing.
@@ -183,7 +183,7 @@ FeedbackBox UIRenderer::feedback_box(std::string_view text, std::span<const std:
     }
     int right = inside.right();
     for (const std::string& line : right_lines) {
-        right = std::min(right, bar.right() - (HEADER_SIDE_X - bar.x) -
+        right = std::min(right, settings.SCREEN_WIDTH - HEADER_SIDE_X -
                                     font_small.text_width(line) - FEEDBACK_GAP);
     }
     for (const FontSize size : {FontSize::medium, FontSize::small}) {
