@@ -27,15 +27,14 @@ namespace {
 
 constexpr int CELL_GAP = 14;
 
-// The low board: margins, the gap between the column and the keys, and the column's parts
-// from the top. The header holds its two side columns over its middle line; the prompt the
-// two lines of the number at the medium size; the feedback box two lines of the longest
-// feedback text.
+// The low board: margins, the gap between the column and the keys, and the header at the
+// column's top, the number's panel under it to the bottom. The header holds its two side
+// columns over the instruction, whose place the feedback box takes: two lines of the longest
+// feedback text at the medium size.
 constexpr int LOW_MARGIN_X = 20;
 constexpr int LOW_MARGIN_Y = 16;
 constexpr int LOW_COLUMN_GAP = 20;
-constexpr int LOW_HEADER_HEIGHT = 152;
-constexpr int LOW_PROMPT_HEIGHT = 170;
+constexpr int LOW_HEADER_HEIGHT = 240;
 // The column's narrowest: the prompt's first line ("이 번호로 걸어 주세요", 440 pixels at the
 // medium size) and its padding, with room to spare for a wider font.
 constexpr int LOW_COLUMN_MIN_WIDTH = 490;
@@ -62,15 +61,17 @@ BoardLayout low_board_layout(const Settings& settings, int cell_count, int grid_
 
     const int column_w = layout.grid_area.x - LOW_COLUMN_GAP - LOW_MARGIN_X;
     layout.header_rect = {LOW_MARGIN_X, LOW_MARGIN_Y, column_w, LOW_HEADER_HEIGHT};
-    layout.prompt_rect = {LOW_MARGIN_X, layout.header_rect.bottom() + CELL_GAP, column_w,
-                          LOW_PROMPT_HEIGHT};
-    const int feedback_top = layout.prompt_rect.bottom() + CELL_GAP;
-    layout.feedback_rect = {LOW_MARGIN_X, feedback_top, column_w,
-                            std::max(0, h - LOW_MARGIN_Y - feedback_top)};
+    const int prompt_top = layout.header_rect.bottom() + CELL_GAP;
+    layout.prompt_rect = {LOW_MARGIN_X, prompt_top, column_w,
+                          std::max(0, h - LOW_MARGIN_Y - prompt_top)};
     return layout;
 }
 
 } // namespace
+
+Rect header_bar_rect(const Settings& settings) {
+    return {20, HEADER_TOP, settings.SCREEN_WIDTH - 40, HEADER_HEIGHT};
+}
 
 BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns) {
     if (board_shape(settings.SCREEN_WIDTH, settings.SCREEN_HEIGHT) == BoardShape::low) {
@@ -79,7 +80,7 @@ BoardLayout compute_board_layout(const Settings& settings, int cell_count, int g
     BoardLayout layout;
     const int board_width = std::min(1160, settings.SCREEN_WIDTH - 60);
     const int board_x = (settings.SCREEN_WIDTH - board_width) / 2;
-    layout.header_rect = {20, HEADER_TOP, settings.SCREEN_WIDTH - 40, HEADER_HEIGHT};
+    layout.header_rect = header_bar_rect(settings);
     layout.prompt_rect = {board_x, 126, board_width,
                           static_cast<int>(settings.FONT_SIZE_MEDIUM * 2.7)};
     const int area_top = layout.prompt_rect.bottom() + 16;
@@ -87,8 +88,6 @@ BoardLayout compute_board_layout(const Settings& settings, int cell_count, int g
                         settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - 80};
     layout.cell_rects =
         get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, CELL_GAP);
-    // The feedback box is centred 52 pixels above the screen's bottom, over the last row.
-    layout.feedback_rect = {20, settings.SCREEN_HEIGHT - 104, settings.SCREEN_WIDTH - 40, 104};
     return layout;
 }
 

@@ -193,8 +193,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_table() {
     return table.c_str();
 }
 
-// Where the page puts the header and the feedback box over the board of the game's current
-// screen (page_frame_json), as JSON text that lasts until the next call.
+// Where the page puts the header over the board of the game's current screen
+// (page_frame_json), as JSON text that lasts until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_frame() {
     static std::string frame;
     const romika::WebRun& run = romika::web_run();

@@ -106,7 +106,7 @@ EM_JS(int, romika_js_canvas_metrics, (double* out), {
     }
     var names = [
         "left", "top", "width", "height", "clientX", "clientY", "viewportWidth", "viewportHeight",
-        "textScale"
+        "touchPress", "textScale"
     ];
     var mask = 0;
     for (var i = 0; i < names.length; i++) {
@@ -130,7 +130,7 @@ namespace {
 class BrowserPageHost final : public PageHost {
   public:
     std::optional<CanvasMetrics> canvas_metrics() override {
-        double values[9] = {};
+        double values[10] = {};
         const int mask = romika_js_canvas_metrics(values);
         if (mask < 0) {
             return std::nullopt;
@@ -147,7 +147,8 @@ class BrowserPageHost final : public PageHost {
         metrics.clientY = field(5);
         metrics.viewportWidth = field(6);
         metrics.viewportHeight = field(7);
-        metrics.textScale = field(8);
+        metrics.touchPress = field(8);
+        metrics.textScale = field(9);
         return metrics;
     }
 

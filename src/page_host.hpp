@@ -15,6 +15,7 @@ struct CanvasMetrics {
     std::optional<double> left, top, width, height;
     std::optional<double> clientX, clientY;
     std::optional<double> viewportWidth, viewportHeight;
+    std::optional<double> touchPress; // 1 when the page's last press was a finger's, else 0
     // The reader's default font size over the usual 16 pixels (the page's own addition).
     std::optional<double> textScale;
 };

@@ -138,8 +138,8 @@ inline constexpr int LOW_SCREEN_HEIGHT = 540;
 ScreenSize web_screen_for_viewport(double width, double height);
 
 // Where the page puts what it draws over the board of a screen with keys in `grid_columns`
-// columns, as JSON text: the board's shape ("wide", "upright" or "low"), the header bar's
-// rectangle and the one the feedback box is centred in, in the screen's pixels.
+// columns, as JSON text: the board's shape ("wide", "upright" or "low") and the header bar's
+// rectangle (where the feedback box stands too), in the screen's pixels.
 std::string page_frame_json(const Settings& settings, int grid_columns);
 
 // The page's action word as a command: "start", "next" and "menu"; nothing for other words.

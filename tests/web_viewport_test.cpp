@@ -118,9 +118,9 @@ TEST(WebScreen, zooming_a_laptop_page_in_makes_the_game_larger_on_the_display) {
     }
 }
 
-// The low board: the keys in a block at the right over the whole height, the header, the
-// number and the feedback box stacked in the column at their left, nothing overlapping and
-// everything on the screen.
+// The low board: the keys in a block at the right over the whole height, the header (which
+// the feedback box shares) and the number stacked in the column at their left, nothing
+// overlapping and everything on the screen.
 TEST(WebScreen, a_low_board_puts_the_number_beside_the_keys) {
     for (const ScreenSize screen : {ScreenSize{860, 540}, ScreenSize{1110, 540},
                                     ScreenSize{1169, 540}, ScreenSize{1440, 540}}) {
@@ -139,47 +139,40 @@ TEST(WebScreen, a_low_board_puts_the_number_beside_the_keys) {
             EXPECT_EQ(cell.x, keys.x + static_cast<int>(i % 3) * (cell.w + 14)) << at;
             EXPECT_EQ(cell.y, 16 + static_cast<int>(i / 3) * 130) << at;
         }
-        const Rect column[] = {layout.header_rect, layout.prompt_rect, layout.feedback_rect};
-        for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(column[i].x, 20) << at;
-            EXPECT_EQ(column[i].right(), keys.x - 20) << at;
-            EXPECT_GE(column[i].w, 490) << at;
-            if (i > 0) {
-                EXPECT_EQ(column[i].y, column[i - 1].bottom() + 14) << at;
-            }
+        for (const Rect& part : {layout.header_rect, layout.prompt_rect}) {
+            EXPECT_EQ(part.x, 20) << at;
+            EXPECT_EQ(part.right(), keys.x - 20) << at;
+            EXPECT_GE(part.w, 490) << at;
         }
         EXPECT_EQ(layout.header_rect.y, 16) << at;
-        EXPECT_EQ(layout.feedback_rect.bottom(), screen.height - 16) << at;
-        // Two lines of the number at the medium size, and two of the longest feedback text.
+        EXPECT_EQ(layout.prompt_rect.y, layout.header_rect.bottom() + 14) << at;
+        EXPECT_EQ(layout.prompt_rect.bottom(), screen.height - 16) << at;
+        // The header: its two lines of side columns (30 px) over two lines of the longest
+        // feedback text (49 px) with the box's padding; the prompt: the number's two lines.
+        EXPECT_GE(layout.header_rect.h, 2 * 30 * 1.15 + 2 * 49 * 1.2 + 26 + 26) << at;
         EXPECT_GE(layout.prompt_rect.h, 2 * 49 * 1.2 + 16) << at;
-        EXPECT_GE(layout.feedback_rect.h, 2 * 49 * 1.2 + 26) << at;
     }
-    // The wide board keeps the header and the feedback box where they always were.
-    const BoardLayout wide = web_layout({1440, 900});
-    EXPECT_EQ(wide.header_rect, (Rect{20, 16, 1400, 96}));
-    EXPECT_EQ(wide.feedback_rect.center(), (Point{720, 848}));
-    EXPECT_EQ(wide.feedback_rect.w, 1400);
+    // The wide board keeps the header where it always was.
+    EXPECT_EQ(web_layout({1440, 900}).header_rect, (Rect{20, 16, 1400, 96}));
+    EXPECT_EQ(web_layout({609, 1318}).header_rect, (Rect{20, 16, 569, 96}));
 }
 
-TEST(WebScreen, the_page_frame_names_the_shape_and_the_header_and_feedback_rectangles) {
+TEST(WebScreen, the_page_frame_names_the_shape_and_the_header) {
     Settings low = Settings::for_screen(1440, 900);
     low.SCREEN_WIDTH = 1169;
     low.SCREEN_HEIGHT = 540;
-    const BoardLayout layout = compute_board_layout(low, 12, 3);
-    const auto rect = [](const Rect& r) {
-        return "{\"x\": " + std::to_string(r.x) + ", \"y\": " + std::to_string(r.y) +
-               ", \"w\": " + std::to_string(r.w) + ", \"h\": " + std::to_string(r.h) + "}";
-    };
+    const Rect header = compute_board_layout(low, 12, 3).header_rect;
     EXPECT_EQ(page_frame_json(low, 3),
-              "{\"shape\": \"low\", \"header\": " + rect(layout.header_rect) +
-                  ", \"feedback\": " + rect(layout.feedback_rect) + "}");
+              "{\"shape\": \"low\", \"header\": {\"x\": 20, \"y\": 16, \"w\": " +
+                  std::to_string(header.w) + ", \"h\": 240}}");
     EXPECT_EQ(page_frame_json(Settings::for_screen(1440, 900), 3),
-              "{\"shape\": \"wide\", \"header\": {\"x\": 20, \"y\": 16, \"w\": 1400, \"h\": 96}, "
-              "\"feedback\": {\"x\": 20, \"y\": 796, \"w\": 1400, \"h\": 104}}");
+              "{\"shape\": \"wide\", \"header\": {\"x\": 20, \"y\": 16, \"w\": 1400, \"h\": 96}}");
     Settings upright = Settings::for_screen(1440, 900);
     upright.SCREEN_WIDTH = 609;
     upright.SCREEN_HEIGHT = 1318;
-    EXPECT_NE(page_frame_json(upright, 3).find("\"shape\": \"upright\""), std::string::npos);
+    EXPECT_EQ(
+        page_frame_json(upright, 3),
+        "{\"shape\": \"upright\", \"header\": {\"x\": 20, \"y\": 16, \"w\": 569, \"h\": 96}}");
 }
 
 class TurningDevice : public WebGameTest {

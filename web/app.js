@@ -130,6 +130,10 @@
       metrics.clientX = p.x;
       metrics.clientY = p.y;
     }
+    // A game started by a finger on the page's buttons is a touch game: no focus ring.
+    if (event && event.type === "pointerdown") {
+      metrics.touchPress = event.pointerType === "touch" ? 1 : 0;
+    }
   }
 
   // Capture phase on window: the position is recorded before the game's handlers on the
@@ -153,12 +157,12 @@
     return /rem$/.test(text) ? value * parseFloat(getComputedStyle(root).fontSize) : value;
   }
 
-  // Where the game's board puts the header and the feedback box on its current screen.
+  // Where the game's board puts the header (and with it the feedback box) on its screen.
   function boardFrame() {
     try {
       if (runtimeReady && typeof window.Module._romika_page_frame === "function") {
         var frame = JSON.parse(window.Module.UTF8ToString(window.Module._romika_page_frame()));
-        if (frame && frame.header && frame.feedback) {
+        if (frame && frame.header) {
           return frame;
         }
       }
@@ -167,8 +171,7 @@
     }
     return {
       shape: view.h > view.w ? "upright" : "wide",
-      header: { x: 20, y: 16, w: view.w - 40, h: 96 },
-      feedback: { x: 20, y: view.h - 104, w: view.w - 40, h: 104 }
+      header: { x: 20, y: 16, w: view.w - 40, h: 96 }
     };
   }
 
@@ -194,13 +197,11 @@
     view.labelMin = rootLength("--label-min", 18);
     var frame = boardFrame();
     view.shape = frame.shape;
-    view.feedback = frame.feedback;
     var st = root.style;
     st.setProperty("--s", String(view.s));
     st.setProperty("--w", view.w + "px");
     st.setProperty("--h", view.h + "px");
     setRect(st, "--hud-", frame.header);
-    setRect(st, "--fb-", frame.feedback);
     layer.classList.toggle("upright", view.shape === "upright");
     layer.classList.toggle("low", view.shape === "low");
     updateMetrics(null);
@@ -423,20 +424,66 @@
     }
   }
 
-  // The feedback box's text fits in the box, and the box where the board puts it (on an
-  // upright screen, the width of the screen): the text is measured, not the box, which its
-  // largest width holds to.
+  // The feedback box stands in the header in place of its instruction: between the side
+  // columns, or on a low screen under them, where the instruction was; a text too long for that
+  // room takes the whole header for its moment (the side columns wait beneath it), and one too
+  // long even for that grows downwards, never onto the keys (on a low screen they stand beside
+  // the header, and the box may grow over the number's panel). So it covers no key at any size.
   function fitToast() {
-    if (toast.hidden) {
+    hud.classList.remove("toasting", "toasting-wide");
+    if (toast.hidden || hud.hidden) {
       return;
     }
-    var fb = view.feedback;
-    var width = (view.shape === "upright" ? view.w - 40 : fb.w) * view.s + 0.5;
-    var height = (view.shape === "upright" ? 260 : fb.h) * view.s + 0.5;
-    fitFont([toast], startSize(49, view.textMin), floorOf(view.textMin), function () {
-      var r = toast.getBoundingClientRect();
-      return inside(inkBox(toast), roomOf(toast)) && r.width <= width && r.height <= height;
-    });
+    var origin = layer.getBoundingClientRect();
+    var bar = hud.getBoundingClientRect();
+    var border = parseFloat(getComputedStyle(hud).borderTopWidth) || 0;
+    var inner = { left: bar.left + border, right: bar.right - border, top: bar.top + border, bottom: bar.bottom - border };
+    var gap = 12 * view.s;
+    var left = inkBox(hudLeft);
+    var right = inkBox(hudRight);
+    var low = view.shape === "low";
+    var beside = low ? {
+      left: inner.left,
+      right: inner.right,
+      top: Math.max(left.bottom, right.bottom, inner.top) + gap / 2,
+      bottom: inner.bottom
+    } : {
+      left: left.width > 0 ? left.right + gap : inner.left,
+      right: right.width > 0 ? right.left - gap : inner.right,
+      top: inner.top,
+      bottom: inner.bottom
+    };
+    var below = blocksBox.children.length > (low ? 0 : 1)
+      ? blocksBox.children[low ? 0 : 1].getBoundingClientRect() : null;
+    var floor = below ? (low ? below.bottom : below.top - 4 * view.s) : inner.bottom;
+    var start = startSize(49, view.textMin);
+    var min = floorOf(view.textMin);
+    var placeIn = function (room) {
+      toast.style.maxWidth = Math.max(0, room.right - room.left) + "px";
+      toast.style.maxHeight = "none";
+      // The box in the room, and its text in the box (a word longer than the room would
+      // spill out of a box held to the room's width).
+      var fits = function () {
+        var r = toast.getBoundingClientRect();
+        return r.width <= room.right - room.left + 0.5 && r.height <= room.bottom - room.top + 0.5 &&
+          inside(inkBox(toast), roomOf(toast));
+      };
+      fitFont([toast], start, min, fits);
+      return fits();
+    };
+    var room = beside;
+    hud.classList.add("toasting");
+    if (!placeIn(room)) {
+      room = inner;
+      hud.classList.add("toasting-wide");
+      placeIn(room);
+    }
+    var r = toast.getBoundingClientRect();
+    var x = Math.min(Math.max((bar.left + bar.right) / 2 - r.width / 2, room.left), room.right - r.width);
+    var y = Math.max((room.top + room.bottom) / 2 - r.height / 2, room.top);
+    toast.style.left = x - origin.left + "px";
+    toast.style.top = y - origin.top + "px";
+    toast.style.maxHeight = Math.max(0, floor - y) + "px";
   }
 
   function renderBoardTexts(p) {
@@ -445,6 +492,38 @@
       fitHud();
     }
     fitToast();
+  }
+
+  // The game shows a message for its countdown only (half a second); the page keeps it 3 s
+  // from the press, long enough for a slow reader, unless a new press brings another one. It
+  // goes with the board. `key` tells one press's record from the next one's.
+  var TOAST_HOLD_MS = 3000;
+  var held = { key: "", text: "", timer: null };
+  function holdToast(text, key, board) {
+    if (!board) {
+      clearTimeout(held.timer);
+      held.timer = null;
+    }
+    if (text === "") {
+      held.key = ""; // the next message is a new press's, even with the same text
+    } else if (key !== held.key) {
+      held.key = key;
+      held.text = text;
+      clearTimeout(held.timer);
+      held.timer = setTimeout(function () {
+        held.timer = null;
+        showToast(payload && payload.hudVisible ? payload.toastText : "");
+        fitToast();
+      }, TOAST_HOLD_MS);
+    }
+    showToast(text);
+  }
+
+  function showToast(current) {
+    var text = current !== "" ? current : held.timer !== null ? held.text : "";
+    show(toast, text !== "");
+    setText(toast, text);
+    toast.className = toastTone(text);
   }
 
   // Each feedback text is read out as it comes, also the same text again after a new press.
@@ -490,9 +569,8 @@
     setText(hudRight, p.rightLines.join("\n"));
 
     var toastText = p.toastText;
-    show(toast, toastText !== "");
-    setText(toast, toastText);
-    toast.className = toastTone(toastText);
+    var pressKey = toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + p.rightLines.join();
+    holdToast(hudVisible ? toastText : "", pressKey, hudVisible);
 
     show(modal, modalVisible);
     setText(modalKicker, p.modalKicker);
@@ -512,7 +590,7 @@
     canvas.classList.toggle("blocked", blockPointer);
 
     renderBoardTexts(p);
-    announce(toastText, toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + p.rightLines.join());
+    announce(toastText, pressKey);
 
     // A dialog takes the keyboard while it is shown and gives it back to the game after.
     if (modalVisible && !wasModal) {
