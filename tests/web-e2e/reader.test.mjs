@@ -306,6 +306,25 @@ describe("the page follows its reader", { timeout: 600000 }, () => {
     });
   }
 
+  // The title screen is laid out before the game runs, by the style sheet's own rule for the
+  // scale the game will show its screen at (--u); it must come out as the game's, or the title
+  // screen and the board would differ in size.
+  test("the title screen's scale, set before the game runs, is the one the game's screen is shown at", async () => {
+    for (const [w, h] of [[1440, 900], [1024, 768], [1280, 500], [1280, 499], [844, 390], [658, 320], [450, 400], [500, 500], [480, 480],
+      [390, 844], [360, 740], [768, 1024]]) {
+      await withBrowser({ viewport: { width: w, height: h } }, async (page) => {
+        await page.goto(baseUrl);
+        await waitForMenu(page);
+        const [u, s] = await page.evaluate(() => {
+          const c = document.getElementById("canvas");
+          return [parseFloat(getComputedStyle(document.getElementById("menu")).paddingTop) / 24,
+            c.getBoundingClientRect().width / c.width];
+        });
+        assert.ok(Math.abs(u - s) <= 0.01 * s, `${w}x${h}: the title screen at ${u.toFixed(4)}, the game at ${s.toFixed(4)}`);
+      });
+    }
+  });
+
   test("a start pressed before the game has arrived starts it as soon as it runs", async () => {
     await withBrowser({ viewport: { width: 390, height: 844 }, hasTouch: true }, async (page) => {
       const cdp = await page.context().newCDPSession(page);
