@@ -153,6 +153,10 @@ class GameCore {
     // Writes a running session as "stopped"; the entry points' clean-up.
     void stop_session();
 
+    // Whether the feedback countdown is counting. It counts on in every screen (Escape leaves
+    // it running), so while it does the next frame may differ from this one with no input.
+    bool countdown_running() const { return state_.feedback_timer > 0; }
+
     const GameState& state() const { return state_; }
     std::string_view state_word() const { return romika::state_word(state_.screen); }
     const Settings& settings() const { return settings_; }
