@@ -1,5 +1,6 @@
 #include "multi_select_engine.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -141,9 +142,15 @@ void FrameClock::wait_for_input(std::chrono::milliseconds limit) {
         // would stop at it and leave the new events for the frame after.
         SDL_FlushEvent(SDL_POLLSENTINEL);
         break;
-    case IdleWait::nothing_comes:
-        sleep_until(now() + limit);
+    case IdleWait::nothing_comes: {
+        // Only the program's own events can come (a quit request's among them): looked for
+        // now and then.
+        const time_point end = now() + limit;
+        while (now() < end && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) != SDL_TRUE) {
+            sleep_until(std::min(end, now() + std::chrono::milliseconds(50)));
+        }
         break;
+    }
     case IdleWait::poll:
         sleep_until(now() + std::chrono::milliseconds(1000 / FPS));
         break;
@@ -300,6 +307,7 @@ void MultiSelectGame::run() {
     bool running = true;
     {
         FrameLog frame_log;
+        const QuitWakeUp quit_wakes_the_loop;
         while (running) {
             running = step();
             if (running && !wants_frames()) {

@@ -69,9 +69,9 @@ struct EngineOptions : CoreOptions {
     bool sleep_when_idle = true;
 };
 
-// How long an idle desktop loop sleeps at most: it wakes this often to see a quit signal,
-// which SDL's wait does not notice (two wake-ups a second at most).
-inline constexpr std::chrono::milliseconds IDLE_WAKE_LIMIT{500};
+// How long an idle desktop loop sleeps at most. A quit request wakes it at once (QuitWakeUp);
+// this is for one that could not, which the loop then sees within a second.
+inline constexpr std::chrono::milliseconds IDLE_WAKE_LIMIT{1000};
 
 // ---- Input ----------------------------------------------------------------------------------
 
