@@ -29,4 +29,4 @@ export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"
 cd "$E2E"
-exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs records-page.test.mjs offline.test.mjs
+exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs records-page.test.mjs offline.test.mjs idle.test.mjs
