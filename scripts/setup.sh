@@ -10,7 +10,7 @@ want=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils python3
 )
 # The Windows build: MinGW-w64 (posix threads), Wine to run its tests, NSIS and zip for its
 # packages; its libraries are built from Debian's source packages (dpkg-source), its icon from

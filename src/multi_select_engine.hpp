@@ -117,7 +117,6 @@ class MultiSelectGame : public GameCore {
     // observer has work, or events wait in the queue. While it says no, the frame on show is
     // the frame the next step would draw, and the loops sleep until something happens.
     bool wants_frames() const;
-    FrameClock& clock() { return *clock_; }
 
     // A new logical screen size (the web build turns with the device): the fonts keep their
     // sizes, the board is laid out again around the same trial with the same key focused, and

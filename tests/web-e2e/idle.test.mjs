@@ -164,7 +164,7 @@ describe("the loop asleep", { timeout: 180000 }, () => {
     });
   });
 
-  test("the feedback after a whole number stands 30 frames, half a second, and a press during it does nothing", async () => {
+  test("the feedback after a whole number counts down its 30 frames, half a second, and a press during it does nothing", async () => {
     await withBrowser({ initScript: watchLoop }, async (page) => {
       await openGame(page);
       await startGame(page);
