@@ -28,7 +28,8 @@ endforeach()
 # The built-in font is cut before the module that embeds it is built (one rule, one runner).
 add_dependencies(romika_platform romika_web_fonts)
 
-add_executable(romika_web src/main.cpp)
+# page_records.cpp: the records reader exported to the page, a part of the web game only.
+add_executable(romika_web src/main.cpp src/page_records.cpp)
 target_compile_definitions(romika_web PRIVATE ROMIKA_PROGRAM)
 target_compile_options(romika_web PRIVATE ${ROMIKA_WARNINGS} -fexceptions)
 target_link_libraries(romika_web PRIVATE romika_overlay romika_engine)

@@ -196,8 +196,9 @@ function(romika_windows_packages)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
       COMMAND ${ROMIKA_MAKENSIS} -V2 -WX -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION}
               -DRC_VERSION=${PROJECT_VERSION}.0 -DSTAGE=${stage} -DICON=${ROMIKA_WINDOWS_ICON}
+              -DMARKER=${CMAKE_SOURCE_DIR}/packaging/INSTALLED "-DPUBLISHER=${ROMIKA_PUBLISHER}"
               -DOUTFILE=${setup} ${nsi}
-      DEPENDS ${stage}/romika.exe ${nsi} ${ROMIKA_WINDOWS_ICON}
+      DEPENDS ${stage}/romika.exe ${nsi} ${ROMIKA_WINDOWS_ICON} ${CMAKE_SOURCE_DIR}/packaging/INSTALLED
       COMMENT "Making the installer romika-${PROJECT_VERSION}-setup.exe")
     list(APPEND outputs ${setup})
   else()

@@ -2,7 +2,8 @@
 // - any text parses without a fault; every row it gives has real time stamps and counts below
 //   a billion, and no more lines are counted damaged than the text has lines;
 // - rows written by `csv_row` (whatever their language field holds, quoted or not, and with
-//   rows of another game between them) read back as exactly the values written, in order.
+//   rows of another game between them) read back as exactly the values written, in order;
+// - a whole file's rows come with texts that read back as the same rows.
 // The logger's own rows take a fast path and quoted ones the general reader: this holds both
 // to the writer.
 
@@ -52,6 +53,20 @@ void any_bytes(const std::string& text, bool at_file_start) {
         }
     }
     (void)compute_records(rows, 0);
+
+    // A whole file brought in: each row's text, as the logger would write it, reads back as
+    // the same row.
+    const SessionFileRows file = read_session_file(text, KEY);
+    if (file.texts.size() != file.rows.size()) {
+        fail("rows and texts of a file differ in number", text);
+    }
+    for (std::size_t i = 0; i < file.rows.size(); ++i) {
+        SessionRows again;
+        parse_session_rows("\n" + file.texts[i] + "\r\n", false, KEY, again);
+        if (again.damaged != 0 || again.rows.size() != 1 || again.rows[0] != file.rows[i]) {
+            fail("a row's text reads back as another row", text);
+        }
+    }
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 # -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
 # the idle checks of the desktop game under Xvfb and of the web build in headless Chromium
 # (each against the game as it was before its loop learnt to sleep, built once under
-# ~/.cache), the web build's first menu on a slow link against its reference site (the site
-# in $BUILD/web, default build/web, rebuilt first when emcc is on PATH; the web parts are
-# skipped when there is neither), and the memory check, and prints the figures.
+# ~/.cache), the web build's first menu on a slow link against its reference site and its
+# records dialog with 10,000 and 100,000 sessions, in headless Chromium (the site in
+# $BUILD/web, default build/web, rebuilt first when emcc is on PATH; the web parts are skipped
+# when there is neither), and the memory check, and prints the figures.
 #
 #   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
 #
@@ -64,12 +65,20 @@ else
 fi
 
 echo
+echo "== Web records dialog"
+if ((web_ready)); then
+    measure env BUILD="$web_build" bash "$root/scripts/web-records.sh"
+else
+    echo "web-records: skipped: no built site" | tee -a "$out"
+fi
+
+echo
 echo "== Memory"
 measure bash "$root/scripts/resident-memory.sh" "$build/romika_bench"
 
 echo
 echo "== Summary"
-grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^memory: peak' "$out"
+grep -E ' = [0-9.]+x |^BM_clear |^idle-cpu:|^web-idle-cpu:|^web-slow-link: first|^web-records:|^memory: peak' "$out"
 if grep -qE ' (OVER|OFF|GROWS|SHORT)( |$)' "$out"; then
     status=1
 fi

@@ -11,8 +11,9 @@
 #
 # BUILD (default build) is the build root, as in the Makefile; the cmake tree is
 # $BUILD/web-cmake. ROMIKA_WEB_OPT (-Oz), ROMIKA_WEB_LTO (ON) and ROMIKA_WEB_PRELOAD_FONT
-# (OFF) choose the optimisation, link-time optimisation and a preloaded game font. Prints the
-# sizes of what the page loads at the end.
+# (OFF) choose the optimisation, link-time optimisation and a preloaded game font; JOBS how
+# many compilers run at once (default: every core). Prints the sizes of what the page loads
+# at the end.
 set -euo pipefail
 
 # shellcheck source=web-common.sh

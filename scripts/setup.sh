@@ -11,6 +11,9 @@ want=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils python3
+  # The whole-program fault tests kill the program at chosen system calls; the number tests
+  # run under a locale that writes a decimal comma (made below).
+  strace locales
 )
 # The Windows build: MinGW-w64 (posix threads), Wine to run its tests, NSIS and zip for its
 # packages; its libraries are built from Debian's source packages (dpkg-source), its icon from
@@ -21,10 +24,15 @@ if [[ "${1:-}" == "--windows" ]]; then
 elif [[ "${1:-}" == "--all" ]]; then
   want+=("${windows[@]}")
   # The web build, the browser tests, sanitizers, fuzzing and memory checks.
-  want+=(emscripten chromium clang libclang-rt-14-dev valgrind dpkg-dev strace)
+  want+=(emscripten chromium clang libclang-rt-14-dev valgrind dpkg-dev)
   # The web build's font subsets (WOFF2 for the page), wasm-opt, the app icons and the
   # research note's page.
   want+=(python3-fonttools python3-brotli binaryen librsvg2-bin python3-markdown)
+  # The browser tests' other engines: Firefox ESR (driven over WebDriver BiDi) and WebKitGTK
+  # (its WebDriver and MiniBrowser, under Xvfb).
+  want+=(firefox-esr webkit2gtk-driver)
+  # The Debian package's checkers, its manual page's formatter, and the fonts it uses.
+  want+=(lintian desktop-file-utils appstream man-db fonts-nanum)
   # Node.js may come from elsewhere than Debian; only a missing one is installed.
   command -v node >/dev/null 2>&1 || want+=(nodejs)
   command -v npm >/dev/null 2>&1 || want+=(npm)
@@ -36,14 +44,29 @@ for pkg in "${want[@]}"; do
     missing+=("$pkg")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "setup: installing ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
-  apt=(apt-get)
+  as_root=()
 else
-  apt=(sudo apt-get)
+  as_root=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${apt[@]}" update -qq
-"${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A German locale, whose C library writes numbers with a decimal comma: the JSON number test
+# runs under it (tests/web_json_test.cpp). Added to the system's list, so that a later
+# locale-gen keeps it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "setup: making the locale de_DE.UTF-8"
+  if grep -q '^# *de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    "${as_root[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_DE.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${as_root[@]}" locale-gen >/dev/null
+fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The web build's tests: builds the site (scripts/build-web.sh), runs the tests of its font
-# subsets and glyph check (tests/web-fonts), installs the test runner's one npm package
-# (playwright-core, from the committed lock file) and runs the browser tests in headless
-# Chromium (Debian's, found on PATH; no browser is downloaded). Screenshots of every screen
-# go to build/web-artifacts/.
+# subsets and glyph check (tests/web-fonts), installs the browser clients from npm
+# (playwright-core, puppeteer-core and selenium-webdriver, from the committed lock file) and
+# runs the browser tests in headless Chromium (Debian's, found on PATH), and the tests that
+# matter most (engines.test.mjs) also in Firefox ESR and WebKitGTK (Debian's firefox-esr and
+# webkit2gtk-driver; no browser is downloaded). Screenshots of every screen go to
+# build/web-artifacts/.
 #
 #   scripts/test-web.sh              build, install, test
 #   SKIP_WEB_BUILD=1 scripts/test-web.sh   test the site as it is
@@ -13,6 +15,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/web-common.sh"
 
 need_browser_tools test-web 1
+need_other_engines test-web 1
 
 if [[ -z "${SKIP_WEB_BUILD:-}" ]]; then
   bash "$ROOT/scripts/build-web.sh"
@@ -29,4 +32,4 @@ export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"
 cd "$E2E"
-exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs records-page.test.mjs offline.test.mjs idle.test.mjs
+exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs storage.test.mjs keeping.test.mjs import.test.mjs records-page.test.mjs offline.test.mjs engines.test.mjs idle.test.mjs

@@ -34,9 +34,23 @@ need_browser_tools() {
     { echo "$1: chromium not found (scripts/setup.sh --all)" >&2; exit "$2"; }
 }
 
-# install_e2e_runner NAME: the browser checks' one npm package (playwright-core) from the
-# committed lock file, only when the lock file changed since the last install; never a
-# browser download. Fails when npm does.
+# need_other_engines NAME STATUS: Firefox ESR, WebKitGTK's WebDriver with its MiniBrowser and
+# Xvfb (which MiniBrowser needs), or a line from NAME saying what is missing and exit STATUS.
+need_other_engines() {
+  local tool
+  for tool in firefox-esr WebKitWebDriver Xvfb; do
+    command -v "$tool" >/dev/null 2>&1 ||
+      { echo "$1: $tool not found (scripts/setup.sh --all)" >&2; exit "$2"; }
+  done
+  [[ -x /usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser || -n "${MINIBROWSER:-}" ]] ||
+    { echo "$1: WebKitGTK's MiniBrowser not found (scripts/setup.sh --all)" >&2; exit "$2"; }
+}
+
+# install_e2e_runner NAME: the browser checks' npm packages (playwright-core, puppeteer-core,
+# selenium-webdriver) from the committed lock file, only when the lock file changed since the
+# last install; never a browser download (puppeteer-core and selenium-webdriver fetch nothing
+# by themselves; WebKitWebDriver is started by the tests, not found by selenium). Fails when
+# npm does.
 install_e2e_runner() {
   local stamp="$E2E/node_modules/.romika-lock"
   if [[ -f "$stamp" ]] && cmp -s "$E2E/package-lock.json" "$stamp"; then

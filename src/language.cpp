@@ -92,6 +92,13 @@ constexpr std::string_view RECORDS_CHART_LEVELS = "마친 단계";
 constexpr std::string_view RECORDS_CHART_SHARE = "맞힌 비율";
 constexpr std::string_view RECORDS_CHART_OLDER = "예전";
 constexpr std::string_view RECORDS_CHART_NEWER = "최근";
+constexpr std::string_view RECORDS_CHART_TITLE = "최근 30번의 마친 단계와 맞힌 비율";
+// "날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다." (a clock that was set ahead)
+constexpr std::string_view RECORDS_FUTURE = "날짜가 지금보다 뒤인 기록 ";
+constexpr std::string_view RECORDS_FUTURE_END = "개는 빼고 보여 드립니다.";
+// "파일 끝에 다른 내용만 있어 앞쪽 152KB는 읽지 않았습니다."
+constexpr std::string_view RECORDS_UNREAD = "파일 끝에 다른 내용만 있어 앞쪽 ";
+constexpr std::string_view RECORDS_UNREAD_END = "는 읽지 않았습니다.";
 
 std::string_view LanguageManager::get_text(std::string_view key) const {
     const auto it = std::find_if(TRANSLATIONS.begin(), TRANSLATIONS.end(),

@@ -18,8 +18,8 @@ extern const std::array<std::pair<std::string_view, std::string_view>, 23> TRANS
 extern const std::string_view LEVEL_SUMMARY;
 extern const std::string_view GAME_TOTAL;
 
-// The records screen (and the menu's line that opens it). The page's web/records.js writes the
-// same words.
+// The records screen (and the menu's line that opens it); the web build hands them to the
+// page's records dialog with its figures.
 extern const std::string_view RECORDS_HINT;
 extern const std::string_view RECORDS_TITLE;
 extern const std::string_view RECORDS_EMPTY;
@@ -47,6 +47,11 @@ extern const std::string_view RECORDS_CHART_LEVELS;
 extern const std::string_view RECORDS_CHART_SHARE;
 extern const std::string_view RECORDS_CHART_OLDER;
 extern const std::string_view RECORDS_CHART_NEWER;
+extern const std::string_view RECORDS_CHART_TITLE;
+extern const std::string_view RECORDS_FUTURE;
+extern const std::string_view RECORDS_FUTURE_END;
+extern const std::string_view RECORDS_UNREAD;
+extern const std::string_view RECORDS_UNREAD_END;
 
 // Every text handed out is a view of a constant of this module: it lives as long as the
 // program.

@@ -36,6 +36,16 @@ bool local_time(std::time_t t, std::tm& out);
 bool append_csv_row(const std::filesystem::path& path, const std::string& header,
                     const std::string& data);
 
+// Which file a path leads to: the device (on Windows the volume) and the file's number on it.
+// Two paths name one file when their identities are equal, whatever links or spellings they
+// go through.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // A regular file opened for reading pieces at any offset; never writes.
 class ReadOnlyFile {
   public:
@@ -44,12 +54,14 @@ class ReadOnlyFile {
     static std::optional<ReadOnlyFile> open(const std::filesystem::path& path);
 
     ReadOnlyFile(ReadOnlyFile&& other) noexcept
-        : handle_(std::exchange(other.handle_, CLOSED)), size_(other.size_) {}
+        : handle_(std::exchange(other.handle_, CLOSED)), size_(other.size_),
+          identity_(other.identity_) {}
     ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, CLOSED);
             size_ = other.size_;
+            identity_ = other.identity_;
         }
         return *this;
     }
@@ -58,16 +70,19 @@ class ReadOnlyFile {
     ~ReadOnlyFile() { close(); }
 
     std::uint64_t size() const { return size_; }
+    FileIdentity identity() const { return identity_; }
     // Reads up to `length` bytes at `offset`; fewer when the file ends (or shrank) first.
     std::size_t read_at(std::uint64_t offset, char* buffer, std::size_t length) const;
 
   private:
-    ReadOnlyFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
+    ReadOnlyFile(std::intptr_t handle, std::uint64_t size, FileIdentity identity)
+        : handle_(handle), size_(size), identity_(identity) {}
     static constexpr std::intptr_t CLOSED = -1; // also INVALID_HANDLE_VALUE
     void close();
 
     std::intptr_t handle_ = CLOSED; // a file descriptor, or a Windows HANDLE
     std::uint64_t size_ = 0;
+    FileIdentity identity_;
 };
 
 } // namespace romika

@@ -211,13 +211,17 @@ bool append_csv_row(const fs::path& path, const std::string& header, const std::
         S_ISREG(st.st_mode) ? line_start_for(name, size_before) : std::string_view();
     const std::string data = line_start.empty() ? row : std::string(line_start) + row;
     if (!write_all(fd, data) || !fsync_retrying(fd)) {
-        // Leave no half row behind.
-        (void)::ftruncate(fd, size_before);
+        // Leave no half row behind (if even that fails, nothing more can be done here).
+        if (::ftruncate(fd, size_before) != 0) {
+            errno = 0;
+        }
         ::close(fd);
         return false;
     }
     if (::close(fd) != 0) {
-        (void)::truncate(name, size_before);
+        if (::truncate(name, size_before) != 0) {
+            errno = 0;
+        }
         return false;
     }
     return true;
@@ -236,7 +240,9 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const fs::path& path) {
         ::close(fd);
         return std::nullopt;
     }
-    return ReadOnlyFile(fd, static_cast<std::uint64_t>(st.st_size));
+    return ReadOnlyFile(
+        fd, static_cast<std::uint64_t>(st.st_size),
+        {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
 }
 
 void ReadOnlyFile::close() {

@@ -222,12 +222,19 @@ std::optional<ReadOnlyFile> ReadOnlyFile::open(const fs::path& path) {
         return std::nullopt;
     }
     LARGE_INTEGER size{};
-    if (GetFileType(h) != FILE_TYPE_DISK || GetFileSizeEx(h, &size) == 0) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || GetFileSizeEx(h, &size) == 0 ||
+        GetFileInformationByHandle(h, &info) == 0) {
         CloseHandle(h);
         return std::nullopt;
     }
+    // The volume's serial number and the file's index on it: the same for every path (a
+    // junction, a link, another spelling or case) that leads to this file.
+    const FileIdentity identity{info.dwVolumeSerialNumber,
+                                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                                    info.nFileIndexLow};
     return ReadOnlyFile(reinterpret_cast<std::intptr_t>(h),
-                        static_cast<std::uint64_t>(size.QuadPart));
+                        static_cast<std::uint64_t>(size.QuadPart), identity);
 }
 
 void ReadOnlyFile::close() {

@@ -6,6 +6,7 @@
 #include "text_utils.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace romika {
@@ -338,6 +339,14 @@ CivilTime civil_time(LocalSeconds t) {
     return c;
 }
 
+std::string local_stamp_text(LocalSeconds t) {
+    const CivilTime c = civil_time(t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day,
+                  c.hour, c.minute, c.second);
+    return text;
+}
+
 // ---- Rows -----------------------------------------------------------------------------------
 
 std::optional<int> share_percent(std::int64_t right, std::int64_t wrong) {
@@ -440,16 +449,48 @@ bool read_fast_row(std::string_view text, std::size_t pos, std::string_view key,
 
 } // namespace
 
-void parse_session_rows(std::string_view text, bool at_file_start, std::string_view game_key,
-                        SessionRows& out) {
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// What a reading hands back besides the rows, when asked: each row's text as the logger writes
+// it, and whether the header was read.
+struct RowTexts {
+    std::vector<std::string> texts;
+    bool header = false;
+};
+
+// A record's fields as csv_row writes them, without the line end.
+std::string logger_text(const Record& record) {
+    std::string text;
+    for (std::size_t i = 0; i < FIELDS; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += csv_field(record.fields[i]);
+    }
+    return text;
+}
+
+void parse_rows(std::string_view text, bool at_file_start, std::string_view game_key,
+                SessionRows& out, RowTexts* extra) {
     Reader reader(text);
     Record record;
     StampReader stamps;
     const std::size_t n = text.size();
     std::size_t pos = 0;
-    if (!at_file_start) {
+    if (at_file_start) {
+        if (text.starts_with(BYTE_ORDER_MARK)) {
+            pos = BYTE_ORDER_MARK.size();
+        }
+    } else {
         const std::size_t lf = text.find('\n');
-        pos = lf == std::string_view::npos ? n : lf + 1;
+        if (lf == std::string_view::npos) {
+            // The cut lies in the last line, which has no line end: a torn write, however long.
+            out.damaged += n > 0 ? 1 : 0;
+            return;
+        }
+        pos = lf + 1;
     }
     bool first = at_file_start;
     out.rows.reserve(out.rows.size() + n / 80); // the logger's rows are about 95 bytes
@@ -458,13 +499,16 @@ void parse_session_rows(std::string_view text, bool at_file_start, std::string_v
         std::size_t length = 0;
         if (read_fast_row(text, pos, game_key, stamps, row, length)) {
             out.rows.push_back(row);
+            if (extra != nullptr) {
+                extra->texts.emplace_back(text.substr(pos, length - 2)); // without CR LF
+            }
             pos += length;
             first = false;
             continue;
         }
         const std::size_t lf = text.find('\n', pos);
-        const std::size_t end = lf == std::string_view::npos ? n : lf;
-        std::string_view line = text.substr(pos, end - pos);
+        const std::size_t next_line = lf == std::string_view::npos ? n : lf + 1;
+        std::string_view line = text.substr(pos, (lf == std::string_view::npos ? n : lf) - pos);
         if (line.find('"') == std::string_view::npos) {
             record.count = 0;
             record.ended = lf != std::string_view::npos;
@@ -472,73 +516,133 @@ void parse_session_rows(std::string_view text, bool at_file_start, std::string_v
                 line.remove_suffix(1);
             }
             record.malformed = !split_plain_line(line, record);
-            pos = record.ended ? lf + 1 : n;
+            pos = next_line;
         } else {
             reader.seek(pos);
             reader.next(record);
             pos = reader.pos();
         }
+        // A quoted field may hold line breaks, so a record can run on over several lines. One
+        // that turns out to be no row is a quote left open (or closed by the next line's
+        // quote): it damages the line it began on, and the lines after it are read again.
+        const bool ran_on = pos > next_line;
         const bool header = first && !record.malformed && record.ended && is_header(record);
         first = false;
         if (header) {
+            if (extra != nullptr) {
+                extra->header = true;
+            }
             continue;
         }
-        if (record.malformed || !record.ended || record.count != FIELDS) {
-            ++out.damaged;
-            continue;
-        }
-        if (record.fields[0] != game_key) {
+        const bool shaped = !record.malformed && record.ended && record.count == FIELDS;
+        if (shaped && record.fields[0] != game_key) {
             continue; // another game's row: its columns are its own business
         }
-        if (const std::optional<SessionRecord> parsed = session_of(record, stamps)) {
-            out.rows.push_back(*parsed);
-        } else {
+        const std::optional<SessionRecord> parsed =
+            shaped ? session_of(record, stamps) : std::nullopt;
+        if (!parsed) {
             ++out.damaged;
+            if (ran_on) {
+                pos = next_line;
+            }
+            continue;
+        }
+        out.rows.push_back(*parsed);
+        if (extra != nullptr) {
+            extra->texts.push_back(logger_text(record));
         }
     }
 }
 
+// The first of `rows` (in the order read) that ended by `now`; none when all are later.
+const SessionRecord* first_up_to(std::span<const SessionRecord> rows, LocalSeconds now) {
+    for (const SessionRecord& row : rows) {
+        if (row.ended_at <= now) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The tail reading of a file of `size` bytes, whose windows `window_text` gives.
+template <typename WindowText>
+void read_tail(std::uint64_t size, std::string_view game_key, LocalSeconds now, SessionRows& out,
+               WindowText&& window_text) {
+    // Parsed straight into `out`; a tail found too short is taken back before a longer one.
+    const std::size_t rows_before = out.rows.size();
+    const int damaged_before = out.damaged;
+    for (std::size_t tail = RECORDS_FIRST_TAIL;; tail *= RECORDS_TAIL_GROWTH) {
+        const TailWindow window = tail_window(size, tail);
+        const std::string_view text = window_text(window);
+        out.rows.resize(rows_before);
+        out.damaged = damaged_before;
+        parse_session_rows(text, window.at_file_start, game_key, out);
+        const std::span<const SessionRecord> read(out.rows.data() + rows_before,
+                                                  out.rows.size() - rows_before);
+        if (window.at_file_start || tail_is_enough(read, now)) {
+            return;
+        }
+        if (tail >= RECORDS_MAX_TAIL) {
+            if (first_up_to(read, now) == nullptr) {
+                out.unread_bytes += window.offset; // the screen says how much was left
+            }
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void parse_session_rows(std::string_view text, bool at_file_start, std::string_view game_key,
+                        SessionRows& out) {
+    parse_rows(text, at_file_start, game_key, out, nullptr);
+}
+
+SessionFileRows read_session_file(std::string_view text, std::string_view game_key) {
+    SessionRows rows;
+    RowTexts extra;
+    parse_rows(text, true, game_key, rows, &extra);
+    SessionFileRows file;
+    file.has_header = extra.header;
+    file.rows = std::move(rows.rows);
+    file.texts = std::move(extra.texts);
+    file.damaged = rows.damaged;
+    return file;
+}
+
 TailWindow tail_window(std::uint64_t size, std::size_t tail) {
-    if (size <= tail) {
+    // The byte before the tail is read too: when that is the file's first, the file is whole.
+    if (size <= tail + 1) {
         return {0, static_cast<std::size_t>(size), true};
     }
     const std::uint64_t length = tail + 1;
     return {size - length, static_cast<std::size_t>(length), false};
 }
 
-bool tail_is_enough(std::span<const SessionRecord> rows) {
-    if (rows.size() < RECORDS_CHART_SESSIONS) {
+bool tail_is_enough(std::span<const SessionRecord> rows, LocalSeconds now) {
+    const auto up_to_now = std::count_if(
+        rows.begin(), rows.end(), [now](const SessionRecord& r) { return r.ended_at <= now; });
+    if (static_cast<std::size_t>(up_to_now) < RECORDS_CHART_SESSIONS) {
         return false;
     }
-    const auto [oldest, newest] = std::minmax_element(
-        rows.begin(), rows.end(),
-        [](const SessionRecord& a, const SessionRecord& b) { return a.ended_at < b.ended_at; });
-    return oldest->ended_at < week_start(newest->ended_at);
+    return first_up_to(rows, now)->ended_at < week_start(now);
 }
 
-void read_session_tail(const std::filesystem::path& path, std::string_view game_key,
+void read_session_tail(const ReadOnlyFile& file, std::string_view game_key, LocalSeconds now,
                        SessionRows& out, std::string& buffer) {
-    const std::optional<ReadOnlyFile> file = ReadOnlyFile::open(path);
-    if (!file) {
-        return;
-    }
-    // Parsed straight into `out`; a tail found too short is taken back before a longer one.
-    const std::size_t rows_before = out.rows.size();
-    const int damaged_before = out.damaged;
-    for (std::size_t tail = RECORDS_FIRST_TAIL;; tail *= RECORDS_TAIL_GROWTH) {
-        const TailWindow window = tail_window(file->size(), tail);
+    read_tail(file.size(), game_key, now, out, [&file, &buffer](const TailWindow& window) {
         buffer.resize(window.length);
         // A file that got shorter meanwhile gives less: what was read stands.
-        buffer.resize(file->read_at(window.offset, buffer.data(), window.length));
-        out.rows.resize(rows_before);
-        out.damaged = damaged_before;
-        parse_session_rows(buffer, window.at_file_start, game_key, out);
-        const std::span<const SessionRecord> read(out.rows.data() + rows_before,
-                                                  out.rows.size() - rows_before);
-        if (window.at_file_start || tail >= RECORDS_MAX_TAIL || tail_is_enough(read)) {
-            break;
-        }
-    }
+        buffer.resize(file.read_at(window.offset, buffer.data(), window.length));
+        return std::string_view(buffer);
+    });
+}
+
+void read_session_tail(std::string_view text, std::string_view game_key, LocalSeconds now,
+                       SessionRows& out) {
+    read_tail(text.size(), game_key, now, out, [text](const TailWindow& window) {
+        return text.substr(static_cast<std::size_t>(window.offset), window.length);
+    });
 }
 
 // ---- Figures --------------------------------------------------------------------------------
@@ -549,12 +653,20 @@ RecordsFigures compute_records(SessionRows input, LocalSeconds now) {
         return a.ended_at < b.ended_at;
     });
     RecordsFigures figures;
+    // Rows dated after now are set apart: a clock that was once set ahead must not put its
+    // session at the head of the table for as long as that date lies ahead.
+    const auto later =
+        std::upper_bound(rows.begin(), rows.end(), now,
+                         [](LocalSeconds t, const SessionRecord& row) { return t < row.ended_at; });
+    figures.future = static_cast<int>(rows.end() - later);
+    rows.erase(later, rows.end());
     figures.sessions = static_cast<int>(rows.size());
     figures.damaged = input.damaged;
+    figures.unread_bytes = input.unread_bytes;
 
     const LocalSeconds start = week_start(now);
     for (const SessionRecord& row : rows) {
-        if (row.ended_at >= start && row.ended_at <= now) {
+        if (row.ended_at >= start) {
             ++figures.week_sessions;
             figures.week_seconds += row.duration_seconds;
         }
@@ -581,12 +693,19 @@ RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::s
                             LocalSeconds now) {
     SessionRows rows;
     std::string buffer;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const bool seen = std::find(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(i),
-                                    paths[i]) != paths.begin() + static_cast<std::ptrdiff_t>(i);
-        if (!seen && !paths[i].empty()) {
-            read_session_tail(paths[i], game_key, rows, buffer);
+    // The program's folder and the per-user one may be one folder (a link, another spelling):
+    // files are told apart by what they are, not by how they are named.
+    std::vector<FileIdentity> read;
+    for (const std::filesystem::path& path : paths) {
+        if (path.empty()) {
+            continue;
         }
+        const std::optional<ReadOnlyFile> file = ReadOnlyFile::open(path);
+        if (!file || std::find(read.begin(), read.end(), file->identity()) != read.end()) {
+            continue;
+        }
+        read.push_back(file->identity());
+        read_session_tail(*file, game_key, now, rows, buffer);
     }
     return compute_records(std::move(rows), now);
 }
@@ -678,6 +797,61 @@ std::string records_damaged_line(int damaged) {
     append_number(line, damaged);
     line += RECORDS_DAMAGED_END;
     return line;
+}
+
+std::string records_future_line(int future) {
+    if (future <= 0) {
+        return {};
+    }
+    std::string line(RECORDS_FUTURE);
+    append_number(line, future);
+    line += RECORDS_FUTURE_END;
+    return line;
+}
+
+std::string byte_size_text(std::uint64_t bytes) {
+    constexpr std::uint64_t KIB = 1024;
+    constexpr std::uint64_t MIB = KIB * KIB;
+    std::string text;
+    if (bytes < MIB) {
+        append_number(text,
+                      static_cast<long long>(std::max<std::uint64_t>(1, (bytes + KIB / 2) / KIB)));
+        text += "KB";
+    } else {
+        append_number(text, static_cast<long long>((bytes + MIB / 2) / MIB));
+        text += "MB";
+    }
+    return text;
+}
+
+std::string records_unread_line(std::uint64_t unread_bytes) {
+    if (unread_bytes == 0) {
+        return {};
+    }
+    std::string line(RECORDS_UNREAD);
+    line += byte_size_text(unread_bytes);
+    line += RECORDS_UNREAD_END;
+    return line;
+}
+
+std::string records_message(const RecordsFigures& figures) {
+    if (figures.sessions > 0) {
+        return {};
+    }
+    // "No records yet" would not be true of a file whose end was all another game's.
+    return figures.unread_bytes > 0 ? records_unread_line(figures.unread_bytes)
+                                    : std::string(RECORDS_EMPTY);
+}
+
+std::vector<std::string> records_notes(const RecordsFigures& figures) {
+    std::vector<std::string> notes;
+    for (std::string line :
+         {records_damaged_line(figures.damaged), records_future_line(figures.future)}) {
+        if (!line.empty()) {
+            notes.push_back(std::move(line));
+        }
+    }
+    return notes;
 }
 
 } // namespace romika

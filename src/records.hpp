@@ -1,7 +1,8 @@
 // The records screen's figures, read from the end of the session files: sessions and playing
 // time of the last seven days, the highest level finished, the share of right presses, and the
-// last sessions for the table and the chart. The hosting page's web/records.js computes the
-// same figures from the same text; tests/fixtures/records/expected.json holds them for both.
+// last sessions for the table and the chart, with their texts. The web build hands the same
+// figures of the page's session file to its records dialog (records_json);
+// tests/fixtures/records/expected.json holds them for both builds.
 #pragma once
 
 #include <array>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace romika {
+
+class ReadOnlyFile;
 
 // ---- Local time -----------------------------------------------------------------------------
 
@@ -34,6 +37,8 @@ struct CivilTime {
     int second = 0;
 };
 CivilTime civil_time(LocalSeconds t);
+// The stamp of `t`, as the session file writes it: parse_local_stamp's inverse.
+std::string local_stamp_text(LocalSeconds t);
 
 // ---- Rows -----------------------------------------------------------------------------------
 
@@ -56,25 +61,33 @@ std::optional<int> share_percent(std::int64_t right, std::int64_t wrong);
 struct SessionRows {
     std::vector<SessionRecord> rows; // in the order read
     int damaged = 0;                 // lines that are no row of the file's form
+    // Bytes before the end that were not read, of files whose read end reached
+    // RECORDS_MAX_TAIL without one session of this game up to `now` (see read_session_tail).
+    std::uint64_t unread_bytes = 0;
 };
 
 // How much of the end of a session file is read. A file never shrinks (the game only appends),
 // so reading all of it would make the screen slower to open every week; its end is read
 // instead: first the last 3 KiB (about 32 sessions of this game), and only when those do not
-// hold both the chart's 30 sessions and one that ended before the 7 days up to the newest, the
-// last 12, 48 and at most 192 KiB (about 2,000 sessions). Opening the screen then costs the
-// same for a file of ten rows and one of a million, unless a week held more than about 30
-// sessions; "ever" on the screen means over these rows.
+// hold both the chart's 30 sessions up to `now` and, first among them in the file, one that
+// ended before the 7 days up to `now`, the last 12, 48 and at most 192 KiB (about 2,000
+// sessions). Opening the screen then costs the same for a file of ten rows and one of a
+// million, unless a week held more than about 30 sessions; "ever" on the screen means over
+// these rows. Rows dated after `now` (a clock that was set ahead) count for neither.
 inline constexpr std::size_t RECORDS_FIRST_TAIL = 3072;
 inline constexpr std::size_t RECORDS_TAIL_GROWTH = 4;
 inline constexpr std::size_t RECORDS_MAX_TAIL = 196608;
 
 // Reads the rows of `game_key` from session-file text, in the logger's dialect (fields quoted
 // when they hold a comma, a quote, CR or LF; lines ended by CR LF; a lone LF is taken too).
-// `at_file_start`: the text is the file from its first byte, whose header line is skipped.
-// Otherwise it starts after a cut, and everything up to its first line feed is dropped.
-// Rows of other games are skipped; lines that are damaged are counted: a last line without its
-// line end, a wrong number of fields, an unknown status, a time stamp or count that is not one.
+// `at_file_start`: the text is the file from its first byte, whose byte-order mark (as Windows
+// editors write one) and header line are skipped. Otherwise it starts after a cut, and
+// everything up to its first line feed is dropped; with no line feed at all the text lies in
+// one torn last line, which counts as damaged. Rows of other games are skipped; lines that are
+// damaged are counted: a last line without its line end, a wrong number of fields, an unknown
+// status, a time stamp or count that is not one. A quote that is never closed, or that closes
+// into a record that is no row, damages only the line it opened in; reading goes on at the
+// next line.
 void parse_session_rows(std::string_view text, bool at_file_start, std::string_view game_key,
                         SessionRows& out);
 
@@ -87,16 +100,32 @@ struct TailWindow {
 };
 TailWindow tail_window(std::uint64_t size, std::size_t tail);
 
-// Whether the rows of a tail are enough (see RECORDS_FIRST_TAIL): 30 sessions, one of which
-// ended before the 7-day window of the newest row read (so, too, before the window of any
-// later `now`).
-bool tail_is_enough(std::span<const SessionRecord> rows);
+// Whether the rows of a tail, in the order read, are enough (see RECORDS_FIRST_TAIL): 30
+// sessions that ended by `now`, the first of which ended before the 7-day window of `now`.
+// The file's order, not the rows' times, says how far back the window reached: one row with a
+// wrong date does not end the reading early.
+bool tail_is_enough(std::span<const SessionRecord> rows, LocalSeconds now);
 
-// Reads the end of the file at `path` into `buffer` (reused) and parses it, growing the tail
-// as RECORDS_FIRST_TAIL says. A missing or unreadable file adds nothing. The file is only
-// read: opened read-only, never locked, written or touched.
-void read_session_tail(const std::filesystem::path& path, std::string_view game_key,
+// Reads the end of `file` into `buffer` (reused) and parses it, growing the tail as
+// RECORDS_FIRST_TAIL says. When the largest tail holds no session up to `now`, the bytes
+// before it are added to `out.unread_bytes`.
+void read_session_tail(const ReadOnlyFile& file, std::string_view game_key, LocalSeconds now,
                        SessionRows& out, std::string& buffer);
+// The same for a session file's whole text held in memory (the page's).
+void read_session_tail(std::string_view text, std::string_view game_key, LocalSeconds now,
+                       SessionRows& out);
+
+// A whole session file, for bringing its rows into another store: whether its first line (after
+// a byte-order mark) is the session header, and its rows of `game_key` in the order of the
+// file, each with its text as the logger writes it (without the line end), so that two rows
+// have the same text exactly when every field is the same.
+struct SessionFileRows {
+    bool has_header = false;
+    std::vector<SessionRecord> rows;
+    std::vector<std::string> texts;
+    int damaged = 0;
+};
+SessionFileRows read_session_file(std::string_view text, std::string_view game_key);
 
 // ---- Figures --------------------------------------------------------------------------------
 
@@ -106,8 +135,11 @@ inline constexpr std::size_t RECORDS_SHARE_SESSIONS = 10;
 inline constexpr std::size_t RECORDS_CHART_SESSIONS = 30;
 
 struct RecordsFigures {
-    int sessions = 0; // sessions of this game among the rows read
+    int sessions = 0; // sessions of this game among the rows read, up to `now`
     int damaged = 0;
+    // Sessions that ended after `now`, set apart: on none of the figures below.
+    int future = 0;
+    std::uint64_t unread_bytes = 0; // see SessionRows
     // Sessions that ended from the start of the day six days before `now` up to `now`: today
     // and the six days before it.
     int week_sessions = 0;
@@ -124,14 +156,19 @@ struct RecordsFigures {
 };
 
 // Sorts `rows` by ended_at (rows ending at the same second keep their order: the later one
-// read is the newer) and computes the figures at `now`.
+// read is the newer), sets those after `now` apart and computes the figures at `now`.
 RecordsFigures compute_records(SessionRows rows, LocalSeconds now);
 
-// The rows of every file in `paths` (the same file named twice is read once), merged.
+// The rows of every file in `paths`, merged; a file reached by two paths (a link, another
+// spelling) is read once.
 RecordsFigures load_records(std::span<const std::filesystem::path> paths, std::string_view game_key,
                             LocalSeconds now);
 
 // ---- Texts ----------------------------------------------------------------------------------
+
+// The chart's axis labels: levels on the left, the share on the right.
+inline constexpr std::array<std::string_view, 3> RECORDS_LEVEL_TICKS = {"0", "10", "20"};
+inline constexpr std::array<std::string_view, 3> RECORDS_SHARE_TICKS = {"0%", "50%", "100%"};
 
 // The screen's three summary lines.
 std::array<std::string, 3> records_summary_lines(const RecordsFigures& figures);
@@ -139,6 +176,18 @@ std::array<std::string, 3> records_summary_lines(const RecordsFigures& figures);
 std::array<std::string, 7> records_table_cells(const SessionRecord& record);
 // "읽지 못한 줄 2개는 건너뛰었습니다."; empty for none.
 std::string records_damaged_line(int damaged);
+// "날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다."; empty for none.
+std::string records_future_line(int future);
+// "파일 끝에 다른 내용만 있어 앞쪽 152KB는 읽지 않았습니다."; empty for none.
+std::string records_unread_line(std::uint64_t unread_bytes);
+// The screen's one line without a session: that there is none yet, or, when the end of a file
+// held none, how much before it was not read. Empty when there are sessions (the part not
+// read of a file is then another file's business: the screen shows what the other gave).
+std::string records_message(const RecordsFigures& figures);
+// The small lines under the table, or under the message: damaged lines, sessions set apart.
+std::vector<std::string> records_notes(const RecordsFigures& figures);
+// A size in bytes as the screen says it: "152KB", from a mebibyte on "49MB".
+std::string byte_size_text(std::uint64_t bytes);
 // "12분 05초"
 std::string minutes_seconds_text(std::int64_t seconds);
 

@@ -95,13 +95,21 @@ std::string csv_row(const std::vector<std::string>& fields) {
     return row;
 }
 
+fs::path session_dir_for(const fs::path& program_dir, const fs::path& user_dir) {
+    std::error_code ec;
+    if (!fs::exists(program_dir / INSTALLED_MARKER, ec)) {
+        return program_dir / "session_logs";
+    }
+    return user_dir.empty() ? fs::path() : user_dir / "session_logs";
+}
+
 fs::path default_log_dir() {
 #ifdef __EMSCRIPTEN__
     return "/romika/session_logs";
 #else
     fs::path dir = program_dir();
     std::error_code ec;
-    return (dir.empty() ? fs::current_path(ec) : dir) / "session_logs";
+    return session_dir_for(dir.empty() ? fs::current_path(ec) : dir, user_data_dir());
 #endif
 }
 
@@ -135,8 +143,12 @@ SessionLogger::~SessionLogger() {
     try {
         const std::size_t count = unwritten_.size();
         std::string where = path_utf8(csv_path());
-        if (const auto fallback = fallback_csv_path()) {
-            where += " or " + path_utf8(*fallback);
+        if (const auto fallback = fallback_csv_path(); fallback && *fallback != csv_path()) {
+            where += where.empty() ? "" : " or ";
+            where += path_utf8(*fallback);
+        }
+        if (where.empty()) {
+            where = "any file: no per-user folder is known";
         }
         std::fprintf(stderr, "romika: %zu session %s could not be saved to %s\n", count,
                      count == 1 ? "row" : "rows", where.c_str());
@@ -146,6 +158,9 @@ SessionLogger::~SessionLogger() {
 }
 
 fs::path SessionLogger::csv_path() const {
+    if (log_dir.empty()) {
+        return {}; // an installed copy with no per-user folder: nowhere to write
+    }
     return log_dir / (game_key + "_sessions.csv");
 }
 
@@ -282,10 +297,12 @@ bool SessionLogger::append_row(const std::string& row) {
 
     // The folder is made again in case it went away since the session started.
     std::error_code ignored;
-    fs::create_directories(log_dir, ignored);
     const fs::path primary = csv_path();
-    if (append_csv_row(primary, header, row)) {
-        return written(primary);
+    if (!primary.empty()) {
+        fs::create_directories(log_dir, ignored);
+        if (append_csv_row(primary, header, row)) {
+            return written(primary);
+        }
     }
 
     const auto fallback = fallback_csv_path();

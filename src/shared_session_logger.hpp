@@ -49,7 +49,16 @@ std::string csv_field(std::string_view value);
 // Fields joined by commas, ended by CR LF.
 std::string csv_row(const std::vector<std::string>& fields);
 
-std::filesystem::path default_log_dir();      // `session_logs` beside the program, resolved
+// The marker file that the install target and the Windows installer put beside the program.
+inline constexpr std::string_view INSTALLED_MARKER = "INSTALLED";
+
+// Where a program in `program_dir` keeps its rows: `session_logs` beside itself, but only in
+// the per-user folder `user_dir` when it is an installed copy (INSTALLED_MARKER beside it), so
+// that no one, root included, writes into an installation; empty when that folder is unknown.
+std::filesystem::path session_dir_for(const std::filesystem::path& program_dir,
+                                      const std::filesystem::path& user_dir);
+
+std::filesystem::path default_log_dir();      // session_dir_for this program, resolved
 std::filesystem::path default_fallback_dir(); // session_logs in the per-user folder, or empty
 
 class SessionLogger {
@@ -75,7 +84,8 @@ class SessionLogger {
     void set_metadata(std::string_view key, std::string_view value);
     void finish(std::string_view status);
 
-    std::filesystem::path csv_path() const; // log_dir / game_key + "_sessions.csv"
+    // log_dir / game_key + "_sessions.csv"; empty without a log_dir.
+    std::filesystem::path csv_path() const;
     std::optional<std::filesystem::path> fallback_csv_path() const;
 
     // Rows that could be written nowhere yet; they are retried at the next `finish`.

@@ -268,12 +268,15 @@ RecordsLayout UIRenderer::records_layout(const RecordsFigures& figures) {
 
     const int medium_pitch = font_medium.line_spacing();
     const int pitch = guide_pitch();
+    std::vector<std::string> notes = records_notes(figures);
     if (figures.sessions == 0) {
-        add(FontSize::medium, std::string(RECORDS_EMPTY), COLORS::BLACK, {w / 2, h / 2},
+        add(FontSize::medium, records_message(figures), COLORS::BLACK, {w / 2, h / 2},
             TextAnchor::center);
-        if (figures.damaged > 0) {
-            add(FontSize::small, records_damaged_line(figures.damaged), COLORS::DARK_GRAY,
-                {w / 2, h / 2 + medium_pitch}, TextAnchor::center);
+        int note_y = h / 2 + medium_pitch;
+        for (std::string& note : notes) {
+            add(FontSize::small, std::move(note), COLORS::DARK_GRAY, {w / 2, note_y},
+                TextAnchor::center);
+            note_y += pitch;
         }
         return layout;
     }
@@ -310,9 +313,11 @@ RecordsLayout UIRenderer::records_layout(const RecordsFigures& figures) {
     }
     const int table_right = x - RECORDS_COLUMN_GAP;
     const int table_bottom = table_top + static_cast<int>(RECORDS_TABLE_ROWS + 1) * pitch;
-    if (figures.damaged > 0) {
-        add(FontSize::small, records_damaged_line(figures.damaged), COLORS::DARK_GRAY,
-            {RECORDS_MARGIN, table_bottom + 8}, TextAnchor::top_left);
+    int note_y = table_bottom + 8;
+    for (std::string& note : notes) {
+        add(FontSize::small, std::move(note), COLORS::DARK_GRAY, {RECORDS_MARGIN, note_y},
+            TextAnchor::top_left);
+        note_y += pitch;
     }
 
     const int chart_left = table_right + RECORDS_CHART_GAP;
@@ -347,8 +352,8 @@ void UIRenderer::layout_chart(RecordsLayout& layout, const RecordsFigures& figur
 
     // Tick labels are centred on their lines: half a line of room above the plot's top and
     // below its bottom, then the row naming its two ends.
-    static constexpr std::string_view LEFT_TICKS[] = {"0", "10", "20"};
-    static constexpr std::string_view RIGHT_TICKS[] = {"0%", "50%", "100%"};
+    const auto& LEFT_TICKS = RECORDS_LEVEL_TICKS;
+    const auto& RIGHT_TICKS = RECORDS_SHARE_TICKS;
     int left_w = 0;
     int right_w = 0;
     for (int i = 0; i < 3; ++i) {

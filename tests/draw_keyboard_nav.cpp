@@ -94,26 +94,24 @@ TEST(FocusNavigation, fallback_returns_an_earlier_rectangle_with_the_same_centre
     EXPECT_EQ(move_rect_focus(rects, 2, Arrow::right), 2);
 }
 
-TEST(FocusNavigation, direction_rules) {
-    const struct {
-        Arrow key;
-        int dx, dy;
-        bool matches;
-        int primary, secondary;
-    } cases[] = {
-        {Arrow::left, -3, 7, true, 3, 7},  {Arrow::left, 0, -7, false, 0, 7},
-        {Arrow::right, 4, -2, true, 4, 2}, {Arrow::right, -4, 2, false, -4, 2},
-        {Arrow::up, 9, -1, true, 1, 9},    {Arrow::up, -9, 0, false, 0, 9},
-        {Arrow::down, -6, 5, true, 5, 6},  {Arrow::down, 6, -5, false, -5, 6},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(_direction_matches(c.dx, c.dy, c.key), c.matches) << c.dx << "," << c.dy;
-        if (c.matches) {
-            EXPECT_EQ(_primary_delta(c.dx, c.dy, c.key), c.primary);
-        }
-        EXPECT_EQ(_secondary_delta(c.dx, c.dy, c.key), c.secondary);
-    }
-    EXPECT_EQ(_rect_center({140, 274, 377, 130}), (Point{328, 339}));
+TEST(FocusNavigation, a_rectangle_lies_in_a_direction_only_when_its_centre_is_beyond_on_that_axis) {
+    // Around (100, 100): one rectangle straight up, left, right and down of it, and one with
+    // the very same centre, which lies in no direction. A rectangle level with the current one
+    // (offset 0 along the axis) would win by being nearest if it counted.
+    const std::vector<Rect> rects = {centred(100, 100), centred(100, 40),  centred(40, 100),
+                                     centred(160, 100), centred(100, 160), centred(100, 100)};
+    EXPECT_EQ(move_rect_focus(rects, 0, Arrow::left), 2);
+    EXPECT_EQ(move_rect_focus(rects, 0, Arrow::right), 3);
+    EXPECT_EQ(move_rect_focus(rects, 0, Arrow::up), 1);
+    EXPECT_EQ(move_rect_focus(rects, 0, Arrow::down), 4);
+    // From the one straight up, Down goes to the nearest below: the two centred at (100, 100)
+    // tie on everything but their place in the list.
+    EXPECT_EQ(move_rect_focus(rects, 1, Arrow::down), 0);
+    // From the twin of the first, Left, Right, Up and Down find the same neighbours.
+    EXPECT_EQ(move_rect_focus(rects, 5, Arrow::left), 2);
+    EXPECT_EQ(move_rect_focus(rects, 5, Arrow::right), 3);
+    EXPECT_EQ(move_rect_focus(rects, 5, Arrow::up), 1);
+    EXPECT_EQ(move_rect_focus(rects, 5, Arrow::down), 4);
 }
 
 TEST(FocusRing, corner_radius_is_capped_by_half_the_side_but_never_below_eight) {

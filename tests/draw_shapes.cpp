@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -170,28 +171,39 @@ struct VeilFormat {
     const char* name;
 };
 
-TEST(WhiteVeil, blends_each_channel_by_the_rounded_formula_in_every_pixel_format) {
+// Ordinary alpha blending of white over each channel, worked in real numbers and rounded to
+// the nearest whole value (never a tie: the exact blend has 255 as its denominator), for every
+// alpha and every channel value, in 32-bit formats (the fast path) and 24-bit ones.
+TEST(WhiteVeil, each_channel_is_white_blended_over_it_rounded_to_the_nearest_value) {
     const VeilFormat formats[] = {{SDL_PIXELFORMAT_XRGB8888, "XRGB8888"},
                                   {SDL_PIXELFORMAT_ABGR8888, "ABGR8888"},
                                   {SDL_PIXELFORMAT_RGB24, "RGB24"},
                                   {SDL_PIXELFORMAT_BGR24, "BGR24"}};
-    const Color samples[] = {{0, 0, 0}, {100, 37, 254}, {255, 255, 255}, {1, 128, 200}};
+    // Pixel x carries the value x in red, 255 - x in green and a scramble of x in blue, so
+    // that a channel read or written in another's place shows.
+    const auto sample = [](int x) {
+        return Color{static_cast<Uint8>(x), static_cast<Uint8>(255 - x),
+                     static_cast<Uint8>((x * 97 + 13) % 256)};
+    };
+    const auto blended = [](int alpha, Uint8 under) {
+        const double a = alpha / 255.0;
+        return static_cast<Uint8>(std::lround(a * 255.0 + (1.0 - a) * under));
+    };
     for (const VeilFormat& f : formats) {
-        for (int alpha : {0, 1, 128, 200, 254, 255}) {
-            auto surface = make_surface(4, 1, f.format);
-            for (int x = 0; x < 4; ++x) {
+        for (int alpha = 0; alpha <= 255; ++alpha) {
+            auto surface = make_surface(256, 1, f.format);
+            for (int x = 0; x < 256; ++x) {
+                const Color c = sample(x);
                 SDL_Rect px{x, 0, 1, 1};
-                SDL_FillRect(surface.get(), &px,
-                             SDL_MapRGB(surface->format, samples[x].r, samples[x].g, samples[x].b));
+                SDL_FillRect(surface.get(), &px, SDL_MapRGB(surface->format, c.r, c.g, c.b));
             }
-            blend_white_veil(on(surface.get()), 4, 1, alpha);
-            for (int x = 0; x < 4; ++x) {
-                auto blend = [&](int c) { return (alpha * 255 + (255 - alpha) * c + 127) / 255; };
-                const Color want{static_cast<Uint8>(blend(samples[x].r)),
-                                 static_cast<Uint8>(blend(samples[x].g)),
-                                 static_cast<Uint8>(blend(samples[x].b))};
-                EXPECT_EQ(read_pixel(surface.get(), x, 0), want)
-                    << f.name << " alpha " << alpha << " sample " << x;
+            blend_white_veil(on(surface.get()), 256, 1, alpha);
+            for (int x = 0; x < 256; ++x) {
+                const Color c = sample(x);
+                const Color want{blended(alpha, c.r), blended(alpha, c.g), blended(alpha, c.b)};
+                ASSERT_EQ(read_pixel(surface.get(), x, 0), want)
+                    << f.name << " alpha " << alpha << " under " << int{c.r} << "," << int{c.g}
+                    << "," << int{c.b};
             }
         }
     }

@@ -130,6 +130,44 @@ TEST_F(RecordsScreen, opening_and_leaving_it_never_writes_to_the_session_files) 
     EXPECT_FALSE(fs::exists(dir / "fallback")) << "the per-user folder was made";
 }
 
+// A clock once set a year ahead, and a file whose end another game filled: the screen keeps
+// the real latest session at the head of its table and says what it set apart or left unread.
+TEST_F(RecordsScreen, a_row_dated_ahead_and_a_file_filled_by_another_game) {
+    std::string text = header();
+    for (int day = 1; day <= 9; ++day) {
+        text += row("2026-03-0" + std::to_string(day) + "T10:00:00", day, 10 * day, 1);
+    }
+    text += row("2027-03-09T10:00:00", 20, 390, 0); // written while the clock was a year ahead
+    text += row("2026-03-10T09:00:00", 4, 40, 4);
+    dir.write("session_logs/orvel_73_romika_sessions.csv", text);
+    open_records();
+    EXPECT_EQ(shown().sessions, 10);
+    EXPECT_EQ(shown().future, 1);
+    EXPECT_EQ(shown().latest.front().levels_cleared, 4);
+    EXPECT_EQ(shown().best_level, 9);
+    EXPECT_EQ(records_notes(shown()),
+              std::vector<std::string>{"날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다."});
+    push_key(SDLK_ESCAPE);
+    frame(*game);
+
+    // 2,500 rows of another game after this one's: more than the most the screen reads.
+    std::string filled = header();
+    for (int day = 1; day <= 9; ++day) {
+        filled += row("2026-02-0" + std::to_string(day) + "T10:00:00", day, 10 * day, 1);
+    }
+    const std::string other = "orvel_37_hanoi,completed,2026-03-09T09:00:00,2026-03-09T09:10:00,"
+                              "600,ko,5,50,5,0,0,50\r\n";
+    for (int i = 0; i < 2500; ++i) {
+        filled += other;
+    }
+    dir.write("session_logs/orvel_73_romika_sessions.csv", filled);
+    open_records();
+    EXPECT_EQ(shown().sessions, 0);
+    EXPECT_EQ(shown().unread_bytes, filled.size() - RECORDS_MAX_TAIL - 1);
+    EXPECT_EQ(records_message(shown()), records_unread_line(filled.size() - RECORDS_MAX_TAIL - 1));
+    EXPECT_NE(records_message(shown()), RECORDS_EMPTY);
+}
+
 class WebRecords : public WebGameTest {};
 
 TEST_F(WebRecords, r_on_the_pages_menu_is_left_to_the_page) {

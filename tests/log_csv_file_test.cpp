@@ -1,6 +1,7 @@
 // The CSV form of a session row, the local time stamps, the default folders and the single
 // append that either lands whole or leaves the file as it was.
 #include "env_support.hpp"
+#include "file_support.hpp"
 #include "shared_session_logger.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -42,14 +41,8 @@ class AppendCsvRow : public ::testing::Test {
     fs::path root;
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_file;
+using testing::write_file;
 
 std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute,
                                                  int second) {
@@ -262,9 +255,7 @@ TEST_F(AppendCsvRow, unreachable_targets_fail_without_creating_anything) {
 
 #if !defined(_WIN32) // a full device and a cap on file sizes are POSIX's
 TEST_F(AppendCsvRow, full_device_is_a_failure) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
+    ASSERT_TRUE(fs::exists("/dev/full"));
     fs::create_symlink("/dev/full", root / "full.csv");
     EXPECT_FALSE(append_csv_row(root / "full.csv", "h\r\n", "r\r\n"));
 }

@@ -1,17 +1,16 @@
 // The records screen's figures: the fixture files of tests/fixtures/records through the game's
-// reader, with the values expected.json holds for it and for the page's script alike; merging
-// the two session files; reading only the end of a long file, and never writing to it.
-#include "json_reader.hpp"
-#include "record_stamp.hpp"
+// reader, with the values expected.json holds for it and for the web build alike; merging the
+// two session files, each once however it is reached; reading only the end of a long file, and
+// never writing to it; a whole file's rows for bringing them into the page's storage.
+#include "file_support.hpp"
 #include "records.hpp"
+#include "records_fixtures.hpp"
 #include "shared_session_logger.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,12 +27,8 @@ using testing::Json;
 using tools::TempDir;
 
 constexpr std::string_view KEY = "orvel_73_romika";
-const fs::path FIXTURES = fs::path(ROMIKA_SOURCE_DIR) / "tests" / "fixtures" / "records";
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 LocalSeconds stamp(std::string_view text) {
     const auto value = parse_local_stamp(text);
@@ -41,51 +36,35 @@ LocalSeconds stamp(std::string_view text) {
     return value.value_or(0);
 }
 
+using testing::generated_session_file;
+using testing::session_header;
 using tools::stamp_text;
 
 std::string header() {
-    return csv_row(std::vector<std::string>(SESSION_COLUMNS.begin(), SESSION_COLUMNS.end()));
-}
-
-// The generated files of expected.json: see its "_about".
-std::string generated_file(const Json& spec, bool quote_language = false) {
-    const std::int64_t rows = spec["rows"].number;
-    const std::int64_t spacing = spec["spacing_seconds"].number;
-    const LocalSeconds last_end = stamp(spec["last_end"].string);
-    std::string text = header();
-    for (std::int64_t i = 0; i < rows; ++i) {
-        const LocalSeconds end = last_end - (rows - 1 - i) * spacing;
-        const std::int64_t duration = 60 + (i * 37) % 1200;
-        const std::int64_t levels = i % 21;
-        std::int64_t right = (i * 13) % 400;
-        std::int64_t wrong = (i * 5) % 23;
-        if (i % 100 == 99) {
-            right = wrong = 0;
-        }
-        text += csv_row({std::string(KEY), levels == 20 ? "completed" : "stopped",
-                         stamp_text(end - duration), stamp_text(end), std::to_string(duration),
-                         "ko", std::to_string(levels), std::to_string(right), std::to_string(wrong),
-                         "0", "0", std::to_string(right)});
-        if (quote_language) {
-            // The same row with a quoted field, which only the general reader takes.
-            text.replace(text.rfind(",ko,"), 4, ",\"ko\",");
-        }
-    }
-    return text;
+    return session_header();
 }
 
 class RecordsFixtures : public ::testing::Test {
   protected:
     void SetUp() override {
-        expected = testing::JsonParser(read_file(FIXTURES / "expected.json")).parse();
+        expected = testing::records_expected();
         now = stamp(expected["now"].string);
     }
 
     fs::path file_of(const Json& c) {
         if (c.has("file")) {
-            return FIXTURES / c["file"].string;
+            return testing::RECORDS_FIXTURES / c["file"].string;
         }
-        return dir.write(c["name"].string + ".csv", generated_file(c["generate"]));
+        return dir.write(c["name"].string + ".csv", generated_session_file(c["generate"]));
+    }
+
+    const Json& generated_case(std::string_view name) const {
+        for (const Json& c : expected["cases"].array) {
+            if (c["name"].string == name) {
+                return c["generate"];
+            }
+        }
+        throw std::runtime_error("no case " + std::string(name));
     }
 
     // Every figure the screen shows, against the case's expectation.
@@ -93,6 +72,8 @@ class RecordsFixtures : public ::testing::Test {
         SCOPED_TRACE(name);
         EXPECT_EQ(f.sessions, e["sessions"].number);
         EXPECT_EQ(f.damaged, e["damaged"].number);
+        EXPECT_EQ(f.future, e["future"].number);
+        EXPECT_EQ(f.unread_bytes, static_cast<std::uint64_t>(e["unread_bytes"].number));
         EXPECT_EQ(f.week_sessions, e["week_sessions"].number);
         EXPECT_EQ(f.week_seconds, e["week_seconds"].number);
         EXPECT_EQ(f.best_level, e["best_level"].optional_number());
@@ -105,6 +86,12 @@ class RecordsFixtures : public ::testing::Test {
             EXPECT_EQ(lines[i], e["summary"].array[i].string);
         }
         EXPECT_EQ(records_damaged_line(f.damaged), e["damaged_line"].string);
+        EXPECT_EQ(records_message(f), e["message"].string);
+        const std::vector<std::string> notes = records_notes(f);
+        ASSERT_EQ(notes.size(), e["notes"].array.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(notes[i], e["notes"].array[i].string);
+        }
         ASSERT_EQ(f.latest.size(), e["latest"].array.size());
         for (std::size_t r = 0; r < f.latest.size(); ++r) {
             const auto cells = records_table_cells(f.latest[r]);
@@ -128,21 +115,26 @@ class RecordsFixtures : public ::testing::Test {
 };
 
 TEST_F(RecordsFixtures, every_fixture_gives_the_figures_the_page_gives_too) {
-    ASSERT_GE(expected["cases"].array.size(), 12u);
+    ASSERT_GE(expected["cases"].array.size(), 17u);
     for (const Json& c : expected["cases"].array) {
         const fs::path paths[] = {file_of(c)};
         expect_figures(load_records(paths, KEY, now), c["expect"], c["name"].string);
+        // The page's text in memory reads as the file does.
+        SessionRows rows;
+        read_session_tail(testing::records_case_text(c), KEY, now, rows);
+        expect_figures(compute_records(std::move(rows), now), c["expect"],
+                       c["name"].string + " (text)");
     }
 }
 
 // The logger's rows are read by a fast path; the same rows with a quoted field go through the
 // general reader and must read the same.
 TEST_F(RecordsFixtures, rows_with_quoted_fields_read_as_the_loggers_own) {
-    const Json& spec = expected["cases"].array.back()["generate"];
+    const Json& spec = generated_case("dense_week");
     SessionRows plain;
-    parse_session_rows(generated_file(spec), true, KEY, plain);
+    parse_session_rows(generated_session_file(spec), true, KEY, plain);
     SessionRows quoted;
-    parse_session_rows(generated_file(spec, /*quote_language=*/true), true, KEY, quoted);
+    parse_session_rows(generated_session_file(spec, /*quote_language=*/true), true, KEY, quoted);
     EXPECT_EQ(plain.rows.size(), static_cast<std::size_t>(spec["rows"].number));
     EXPECT_EQ(quoted.damaged, 0);
     EXPECT_TRUE(quoted.rows == plain.rows);
@@ -150,7 +142,7 @@ TEST_F(RecordsFixtures, rows_with_quoted_fields_read_as_the_loggers_own) {
 
 TEST_F(RecordsFixtures, reading_never_changes_the_file) {
     const fs::path path =
-        dir.write("sessions.csv", generated_file(expected["cases"].array.back()["generate"]));
+        dir.write("sessions.csv", generated_session_file(generated_case("dense_week")));
     const auto written_before = fs::last_write_time(path);
 #if !defined(_WIN32)
     struct stat before {};
@@ -267,6 +259,11 @@ TEST(Records, a_long_file_is_read_from_its_end) {
     EXPECT_EQ(cut.offset + cut.length, 10'000u);
     EXPECT_EQ(cut.length, RECORDS_FIRST_TAIL + 1);
 
+    // The byte before the tail is the file's first: the file is read whole, its first line too.
+    EXPECT_TRUE(tail_window(RECORDS_FIRST_TAIL + 1, RECORDS_FIRST_TAIL).at_file_start);
+    EXPECT_EQ(tail_window(RECORDS_FIRST_TAIL + 1, RECORDS_FIRST_TAIL).length,
+              RECORDS_FIRST_TAIL + 1);
+
     SessionRows rows;
     parse_session_rows("\n" + one + one, false, KEY, rows); // the byte before the cut is LF
     EXPECT_EQ(rows.rows.size(), 2u);
@@ -275,6 +272,139 @@ TEST(Records, a_long_file_is_read_from_its_end) {
     parse_session_rows(one.substr(5) + one, false, KEY, rows);
     EXPECT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(rows.damaged, 0);
+    // A tail without any line feed lies inside the torn last line: one damaged line.
+    rows = {};
+    parse_session_rows(std::string(5000, '9'), false, KEY, rows);
+    EXPECT_EQ(rows.damaged, 1);
+    EXPECT_TRUE(rows.rows.empty());
+    rows = {};
+    parse_session_rows("", false, KEY, rows);
+    EXPECT_EQ(rows.damaged, 0);
+}
+
+// The file's order says how far back a tail reaches: a row dated ahead (a clock set ahead)
+// or back (one set back) does not make a short tail look long enough.
+TEST(Records, a_tail_is_enough_with_thirty_sessions_up_to_now_the_first_before_the_week) {
+    const LocalSeconds now = stamp("2026-03-10T15:00:00");
+    const auto rows_of = [now](std::initializer_list<LocalSeconds> first, int in_week) {
+        std::vector<SessionRecord> rows;
+        for (const LocalSeconds end : first) {
+            rows.push_back({.ended_at = end});
+        }
+        for (int i = 0; i < in_week; ++i) {
+            rows.push_back({.ended_at = now - 3600 * (in_week - i)});
+        }
+        return rows;
+    };
+    const LocalSeconds before_week = stamp("2026-03-03T23:59:59");
+    const LocalSeconds ahead = stamp("2027-01-01T00:00:00");
+    struct Case {
+        const char* what;
+        std::vector<SessionRecord> rows;
+        bool enough;
+    };
+    const Case cases[] = {
+        {"29 in the week after an older one", rows_of({before_week}, 29), true},
+        {"28 in the week after an older one", rows_of({before_week}, 28), false},
+        {"30 in the week", rows_of({}, 30), false},
+        {"an older one, then a row dated ahead and 28", rows_of({before_week, ahead}, 28), false},
+        {"a row dated ahead, then an older one and 29", rows_of({ahead, before_week}, 29), true},
+        {"30 in the week and an older one after them",
+         [&] {
+             auto r = rows_of({}, 30);
+             r.push_back({.ended_at = before_week});
+             return r;
+         }(),
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tail_is_enough(c.rows, now), c.enough) << c.what;
+    }
+}
+
+TEST(Records, one_file_reached_by_two_paths_is_read_once_and_two_alike_files_twice) {
+    TempDir dir("romika-records-");
+    std::string text = header();
+    for (int i = 0; i < 30; ++i) {
+        const std::string end = stamp_text(stamp("2026-03-09T00:00:00") + i * 600);
+        text += row("stopped", end, end, 1, 1, 0);
+    }
+    const fs::path file = dir.write("app/session_logs/sessions.csv", text);
+    const fs::path twin = dir.write("other/session_logs/sessions.csv", text);
+    const LocalSeconds now = stamp("2026-03-10T00:00:00");
+    struct Case {
+        const char* what;
+        fs::path second;
+        int sessions;
+    };
+    std::vector<Case> cases = {
+        {"the same spelling", file, 30},
+        {"with a dot", dir / "app" / "." / "session_logs" / "sessions.csv", 30},
+        {"through its parent",
+         dir / "app" / "session_logs" / ".." / "session_logs" / "sessions.csv", 30},
+        {"another file alike", twin, 60},
+    };
+#if defined(_WIN32)
+    cases.push_back({"in capitals", dir / "APP" / "SESSION_LOGS" / "SESSIONS.CSV", 30});
+#else
+    fs::create_directory_symlink(dir / "app", dir / "link");
+    fs::create_hard_link(file, dir / "hard.csv");
+    cases.push_back(
+        {"through a link to its folder", dir / "link" / "session_logs" / "sessions.csv", 30});
+    cases.push_back({"a hard link", dir / "hard.csv", 30});
+#endif
+    for (const Case& c : cases) {
+        const fs::path paths[] = {file, c.second};
+        EXPECT_EQ(load_records(paths, KEY, now).sessions, c.sessions) << c.what;
+    }
+}
+
+// A whole file, as the page brings one into its storage: the header tells a session file, and
+// each row of this game comes with its text as the logger writes it.
+TEST(Records,
+     a_whole_file_gives_its_rows_with_the_loggers_text_and_says_whether_it_has_the_header) {
+    const std::string a = row("stopped", "2026-03-01T09:00:00", "2026-03-01T09:01:00", 1, 10, 0);
+    const std::string b =
+        row("completed", "2026-03-02T09:00:00", "2026-03-02T09:30:00", 20, 390, 4);
+    std::string b_quoted = b;
+    b_quoted.replace(b_quoted.find(",ko,"), 4, ",\"ko\",");
+    const std::string other =
+        "orvel_37_hanoi,completed,2026-03-08T09:00:00,2026-03-08T09:10:00,600,ko,5,50,5,0,0,50\r\n";
+    const std::string plain_a = a.substr(0, a.size() - 2);
+    const std::string plain_b = b.substr(0, b.size() - 2);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool header;
+        std::vector<std::string> texts;
+        int damaged;
+    };
+    const Case cases[] = {
+        {"the logger's file", header() + a + b, true, {plain_a, plain_b}, 0},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + header() + a, true, {plain_a}, 0},
+        {"a quoted field", header() + b_quoted, true, {plain_b}, 0},
+        {"another game's rows between", header() + other + a + other, true, {plain_a}, 0},
+        {"damaged lines",
+         header() + a + "orvel_73_romika,stopped,x\r\n" + b.substr(0, 40),
+         true,
+         {plain_a},
+         2},
+        {"no header", a + b, false, {plain_a, plain_b}, 0},
+        {"another header", "game,status\r\n" + a, false, {plain_a}, 1},
+        {"a torn header", header().substr(0, 30), false, {}, 1},
+        {"nothing", "", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        const SessionFileRows file = read_session_file(c.text, KEY);
+        EXPECT_EQ(file.has_header, c.header) << c.what;
+        EXPECT_EQ(file.texts, c.texts) << c.what;
+        EXPECT_EQ(file.rows.size(), file.texts.size()) << c.what;
+        EXPECT_EQ(file.damaged, c.damaged) << c.what;
+    }
+    const SessionFileRows file = read_session_file(header() + a + b_quoted, KEY);
+    ASSERT_EQ(file.rows.size(), 2u);
+    EXPECT_EQ(file.rows[1].levels_cleared, 20);
+    EXPECT_EQ(file.rows[1].ended_at, stamp("2026-03-02T09:30:00"));
 }
 
 } // namespace

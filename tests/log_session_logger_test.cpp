@@ -1,5 +1,6 @@
 // One session, one row: counters, time stamps and duration, the header rule, and where the row
 // goes when the game's own folder cannot take it.
+#include "file_support.hpp"
 #include "shared_session_logger.hpp"
 
 #include <gmock/gmock.h>
@@ -7,9 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -52,14 +51,8 @@ class FakeClock : public SessionClock {
     }
 };
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::read_file;
+using testing::write_file;
 
 const std::string HEADER = "game,status,started_at,ended_at,duration_seconds,language,"
                            "levels_cleared,correct_actions,wrong_actions,hints_used,restarts,"
@@ -463,6 +456,62 @@ TEST_F(SessionLogTest, rows_lost_at_the_end_are_reported_in_one_line_on_stderr) 
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   "romika: 2 session rows could not be saved to " + primary_csv().string() + "\n");
     }
+}
+
+// An installed copy is told apart by the marker beside it, and then never writes beside itself,
+// whoever runs it: with no per-user folder it has nowhere to write at all.
+TEST_F(SessionLogTest, an_installed_copy_keeps_its_rows_in_the_per_user_folder_only) {
+    const fs::path portable = root / "portable";
+    const fs::path installed = root / "prefix" / "lib" / "romika";
+    fs::create_directories(portable);
+    fs::create_directories(installed);
+    write_file(installed / INSTALLED_MARKER, "installed\n");
+    const fs::path user = root / "user" / "romika";
+    struct Case {
+        fs::path program;
+        fs::path user;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {portable, user, portable / "session_logs"},
+        {portable, fs::path(), portable / "session_logs"},
+        {installed, user, user / "session_logs"},
+        {installed, fs::path(), fs::path()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(session_dir_for(c.program, c.user), c.expected) << c.program << " " << c.user;
+    }
+
+    // The installed copy's logger as the game makes it: folder and fallback are the same.
+    {
+        const fs::path dir = session_dir_for(installed, user);
+        SessionLogger logger(KEY, dir, dir, clock);
+        play(logger, 1s, 1, 0, "stopped");
+        EXPECT_TRUE(logger.unwritten_rows().empty());
+        EXPECT_EQ(read_file(dir / FILE_NAME),
+                  HEADER + "orvel_73_romika,stopped,2024-03-05T10:00:00,2024-03-05T10:00:01,1,"
+                           "ko,0,1,0,0,0,1\r\n");
+    }
+    // Without a per-user folder the row is kept, nothing appears anywhere (the current folder
+    // included), and the loss is said once at the end.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root);
+    {
+        auto logger = std::make_unique<SessionLogger>(KEY, session_dir_for(installed, fs::path()),
+                                                      std::nullopt, clock);
+        EXPECT_EQ(logger->csv_path(), fs::path());
+        play(*logger, 1s);
+        EXPECT_EQ(logger->unwritten_rows().size(), 1u);
+        ::testing::internal::CaptureStderr();
+        logger.reset();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "romika: 1 session row could not be saved to any file: no per-user folder is "
+                  "known\n");
+    }
+    fs::current_path(cwd);
+    EXPECT_FALSE(fs::exists(root / FILE_NAME));
+    EXPECT_FALSE(fs::exists(root / "session_logs"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(installed), fs::directory_iterator()), 1);
 }
 
 TEST_F(SessionLogTest, nothing_is_said_when_every_row_was_saved) {

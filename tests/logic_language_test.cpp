@@ -1,7 +1,6 @@
 // The Korean text catalogue and the guide text.
 #include "language.hpp"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,21 +9,6 @@
 
 namespace romika {
 namespace {
-
-std::vector<std::string> split_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) {
-            lines.emplace_back(text.substr(begin));
-            break;
-        }
-        lines.emplace_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return lines;
-}
 
 // Decodes UTF-8; an invalid sequence yields U+FFFD, which no text of the game contains.
 std::vector<char32_t> code_points(std::string_view text) {
@@ -63,21 +47,8 @@ std::vector<char32_t> code_points(std::string_view text) {
     return out;
 }
 
-TEST(Catalogue, holds_the_twenty_three_keys_in_order_each_once) {
-    const std::vector<std::string> keys = {
-        "press_space", "controls",     "level",      "question",    "score",     "found",
-        "misses",      "find_all",     "study_hint", "paper_basis", "study_now", "study_continue",
-        "complete",    "all_complete", "next_level", "menu",        "press_i",   "license_title",
-        "press_esc",   "pick_answer",  "correct",    "wrong",       "trial_done"};
-    std::vector<std::string> actual;
-    for (const auto& [key, text] : TRANSLATIONS) {
-        actual.emplace_back(key);
-        EXPECT_FALSE(text.empty()) << key;
-    }
-    EXPECT_EQ(actual, keys);
-}
-
-// Every text of the catalogue and every line of the guide, byte for byte.
+// Every text of the catalogue, in order and each once, and every line of the guide, byte for
+// byte.
 TEST(Catalogue, every_text_and_guide_line_is_exactly_the_games_own) {
     const std::pair<std::string_view, std::string_view> catalogue[] = {
         {"press_space", "화면을 눌러 시작하세요"},
@@ -136,29 +107,12 @@ TEST(Catalogue, every_text_and_guide_line_is_exactly_the_games_own) {
     }
     EXPECT_EQ(lang.get_license_text(), expected);
     EXPECT_EQ(GAME_TITLE, "로미카");
+    EXPECT_EQ(lang.get_title(), "로미카");
     EXPECT_EQ(GAME_SUBTITLE, "알려 준 번호를 숫자판에서 차례로 눌러 보세요.");
+    EXPECT_EQ(lang.get_subtitle(), "알려 준 번호를 숫자판에서 차례로 눌러 보세요.");
+    EXPECT_EQ(PAPER_BASIS, "숫자 계열 기억·생활 절차 훈련 · 관련 연구를 참고했습니다");
     EXPECT_EQ(LEVEL_SUMMARY, "이번 단계에서 찾은 낱말 ");
     EXPECT_EQ(GAME_TOTAL, "전체 찾은 낱말 ");
-}
-
-TEST(Catalogue, texts_other_screens_rely_on_are_exact) {
-    const LanguageManager lang;
-    EXPECT_EQ(lang.get_text("correct"), "맞았습니다.");
-    EXPECT_EQ(lang.get_text("wrong"), "차례가 다릅니다. 다시 떠올려 보세요.");
-    EXPECT_EQ(lang.get_text("trial_done"), "다 하셨습니다.");
-    EXPECT_EQ(lang.get_text("level"), "단계");
-    EXPECT_EQ(lang.get_text("question"), "문항");
-    EXPECT_EQ(lang.get_text("press_i"), "I: 게임 안내");
-    EXPECT_EQ(lang.get_title(), "로미카");
-}
-
-TEST(Catalogue, shared_texts_are_identical_where_they_coincide) {
-    const LanguageManager lang;
-    EXPECT_EQ(lang.get_text("paper_basis"), std::string(PAPER_BASIS));
-    EXPECT_EQ(lang.get_text("find_all"), lang.get_text("pick_answer"));
-    EXPECT_EQ(lang.get_text("controls"), lang.get_subtitle());
-    EXPECT_EQ(lang.get_subtitle(), std::string(GAME_SUBTITLE));
-    EXPECT_EQ(lang.get_text("study_hint"), split_lines(lang.get_license_text())[2]);
 }
 
 TEST(Catalogue, unknown_keys_come_back_unchanged) {
@@ -191,21 +145,6 @@ TEST(Catalogue, every_text_is_ascii_or_precomposed_hangul_with_two_middle_dots) 
         }
     }
     EXPECT_EQ(dots_in_basis, 2);
-}
-
-TEST(GuideText, has_seventeen_lines_each_ended_by_a_line_break) {
-    const std::string text(LanguageManager().get_license_text());
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    const auto lines = split_lines(text);
-    ASSERT_EQ(lines.size(), 17u);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool should_be_empty = i == 1 || i == 6 || i == 13;
-        EXPECT_EQ(lines[i].empty(), should_be_empty) << "line " << i + 1;
-    }
-    EXPECT_EQ(lines[0], "로미카 안내");
-    EXPECT_EQ(lines[7], "조작 방법");
-    EXPECT_THAT(lines[16], ::testing::HasSubstr("RESEARCH_BASIS.md"));
 }
 
 TEST(LanguageManager, stays_korean_and_toggle_only_says_so) {

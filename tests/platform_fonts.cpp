@@ -1,12 +1,11 @@
 // The UI font chain: packaged file, installed family, built-in font.
+#include "file_support.hpp"
 #include "font_support.hpp"
 #include "os_files.hpp"
 #include "platform_utils.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -183,9 +182,8 @@ TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
     GTEST_SKIP() << "Windows lists its fonts in the registry (the Wine program test looks there)";
 #endif
     // fonts-noto-cjk puts the family in a collection; the KR face is not the first one.
-    if (!std::filesystem::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc")) {
-        GTEST_SKIP() << "fonts-noto-cjk is not installed";
-    }
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
+        << "fonts-noto-cjk is not installed (scripts/setup.sh installs it)";
     const auto found = find_system_font_fontconfig("notosanscjkkr");
     ASSERT_TRUE(found.has_value());
     if (TTF_WasInit() == 0) {
@@ -201,8 +199,7 @@ TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
 TEST_F(FontChain, a_packaged_file_cut_short_that_draws_nothing_is_passed_over) {
     // The first half of a real font still opens, but its glyphs are gone.
     const std::filesystem::path source = packaged_font();
-    std::ifstream in(source, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = testing::read_file(source);
     base.write("assets/fonts/malgun.ttf", bytes.substr(0, bytes.size() / 2));
     system.answer = SystemFontFile{system_file};
     UIFont font = load_ui_font(40, system.lookup(base.path()));

@@ -112,27 +112,35 @@ TEST_F(DisplayEnv, a_display_is_named_by_display_wayland_display_or_a_chosen_dri
 }
 #endif
 
+// The test programs are built into the build tree's tests/ folder.
+const std::filesystem::path TEST_PROGRAM_DIR = std::filesystem::path(ROMIKA_BINARY_DIR) / "tests";
+
 TEST(Resources, base_dir_is_the_directory_of_the_running_program) {
     const auto base = get_resource_base_dir();
     EXPECT_TRUE(base.is_absolute());
-#if defined(_WIN32)
-    EXPECT_TRUE(std::filesystem::exists(base / "test_platform.exe")) << base;
-#else
-    EXPECT_TRUE(std::filesystem::exists(base / "test_platform")) << base;
-#endif
+    EXPECT_TRUE(std::filesystem::equivalent(base, TEST_PROGRAM_DIR)) << base;
 }
 
 TEST(Resources, resource_path_joins_even_when_nothing_is_there) {
     const auto path = get_resource_path(std::filesystem::path("no") / "such" / "file.ttf");
-    EXPECT_EQ(path, get_resource_base_dir() / "no" / "such" / "file.ttf");
+    EXPECT_EQ(path.filename(), "file.ttf");
+    EXPECT_TRUE(std::filesystem::equivalent(path.parent_path().parent_path().parent_path(),
+                                            TEST_PROGRAM_DIR))
+        << path;
+    EXPECT_EQ(path.parent_path().filename(), "such");
+    EXPECT_EQ(path.parent_path().parent_path().filename(), "no");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(FONT_RELATIVE_PATH, std::filesystem::path("assets") / "fonts" / "malgun.ttf");
 }
 
 TEST(Resources, default_lookup_uses_the_base_dir_the_family_key_and_fontconfig) {
     const FontLookup lookup = default_font_lookup();
-    EXPECT_EQ(lookup.base_dir, get_resource_base_dir());
-    EXPECT_EQ(lookup.family_key, get_font_name());
+    EXPECT_TRUE(std::filesystem::equivalent(lookup.base_dir, TEST_PROGRAM_DIR)) << lookup.base_dir;
+#if defined(_WIN32)
+    EXPECT_EQ(lookup.family_key, "malgungothic");
+#else
+    EXPECT_EQ(lookup.family_key, "notosanscjkkr");
+#endif
     ASSERT_TRUE(static_cast<bool>(lookup.find_system_font));
     EXPECT_EQ(lookup.find_system_font("nosuchfamilyanywhere"), std::nullopt);
 }
@@ -185,13 +193,17 @@ TEST_F(ScreenProbe, without_a_usable_display_the_screen_is_1440_by_900) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
+// SDL's dummy driver shows a 1024 x 768 desktop: less than the smallest window (1100 x 740)
+// leaves room for, so the window takes that size.
 TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_game) {
     use_driver("dummy");
     const ScreenSize probed = get_optimal_screen_size();
     ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     SDL_DisplayMode mode{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
-    EXPECT_EQ(probed, screen_size_for_desktop(mode.w, mode.h));
+    ASSERT_EQ(mode.w, 1024);
+    ASSERT_EQ(mode.h, 768);
+    EXPECT_EQ(probed, (ScreenSize{1100, 740}));
 
     // Already initialised: the probe reuses it and reads the same size.
     EXPECT_EQ(get_optimal_screen_size(), probed);
@@ -200,11 +212,12 @@ TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_
 TEST_F(ScreenProbe, run_settings_are_computed_once_from_the_probe) {
     use_driver("dummy");
     const Settings& first = get_settings();
-    const Settings expected = Settings::for_screen(first.SCREEN_WIDTH, first.SCREEN_HEIGHT);
-    EXPECT_EQ(first.FONT_SIZE_LARGE, expected.FONT_SIZE_LARGE);
-    EXPECT_EQ(first.FONT_SIZE_MEDIUM, expected.FONT_SIZE_MEDIUM);
-    EXPECT_EQ(first.FONT_SIZE_SMALL, expected.FONT_SIZE_SMALL);
-    EXPECT_EQ((ScreenSize{first.SCREEN_WIDTH, first.SCREEN_HEIGHT}), get_optimal_screen_size());
+    // The 1100 x 740 window of the dummy desktop: fonts of 7.5 %, 5.5 % and 3.8 % of 740
+    // pixels, rounded down (55, 40, 28), none below its floor (52, 38, 28).
+    EXPECT_EQ((ScreenSize{first.SCREEN_WIDTH, first.SCREEN_HEIGHT}), (ScreenSize{1100, 740}));
+    EXPECT_EQ(first.FONT_SIZE_LARGE, 55);
+    EXPECT_EQ(first.FONT_SIZE_MEDIUM, 40);
+    EXPECT_EQ(first.FONT_SIZE_SMALL, 28);
 
     use_driver("no_such_video_driver"); // a second call must not probe again
     EXPECT_EQ(&get_settings(), &first);

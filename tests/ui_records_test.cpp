@@ -51,6 +51,16 @@ SessionRows sessions(int count, bool wide = false, int damaged = 0) {
     return rows;
 }
 
+// A session dated a year ahead and, before the rows read, part of a file not read.
+SessionRows with_every_note(SessionRows rows) {
+    SessionRecord ahead;
+    ahead.ended_at = NOW + 365 * 86'400;
+    ahead.started_at = ahead.ended_at - 600;
+    rows.rows.push_back(ahead);
+    rows.unread_bytes = 48'123'456;
+    return rows;
+}
+
 class RecordsPixels : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { SDL_Init(SDL_INIT_VIDEO); }
@@ -93,7 +103,9 @@ TEST_F(RecordsPixels, every_text_shows_inside_the_screen_and_none_shares_ink_row
     };
     const Case cases[] = {{"forty sessions", sessions(40)},
                           {"three sessions and damaged lines", sessions(3, false, 12)},
-                          {"the widest counts", sessions(12, true, 123)}};
+                          {"the widest counts", sessions(12, true, 123)},
+                          {"every note under the table", with_every_note(sessions(12, true, 123))},
+                          {"no session and every note", with_every_note(sessions(0, false, 4))}};
     for (auto [width, height] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
         use_screen(width, height);
         for (const Case& c : cases) {
@@ -103,7 +115,7 @@ TEST_F(RecordsPixels, every_text_shows_inside_the_screen_and_none_shares_ink_row
             const RecordsLayout layout = ui->records_layout(figures);
             fill_surface(on(surface.get()), BG);
             ui->draw_records(on(surface.get()), figures);
-            EXPECT_GT(layout.chart.w, 0) << where << ": no room for the chart";
+            EXPECT_EQ(layout.chart.w > 0, figures.sessions > 0) << where << ": the chart";
 
             std::vector<Rect> inks;
             for (const RecordsText& text : layout.texts) {
@@ -203,6 +215,29 @@ TEST_F(RecordsPixels, no_session_shows_one_line_and_the_count_of_damaged_lines) 
         ASSERT_TRUE(line.has_value());
         EXPECT_GE(line->x, 0);
         EXPECT_LE(line->right(), w);
+    }
+}
+
+// The end of the file held only another game's rows: the screen says how much was not read
+// instead of "no records", and the lines under it keep their counts.
+TEST_F(RecordsPixels, no_session_at_the_files_end_says_how_much_was_not_read) {
+    for (auto [width, height] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
+        use_screen(width, height);
+        SessionRows rows = with_every_note(sessions(0, false, 1));
+        rows.unread_bytes = 153'278;
+        const RecordsFigures figures = compute_records(rows, NOW);
+        ui->draw_records(on(surface.get()), figures);
+        EXPECT_TRUE(shows_text(surface.get(), ui->font_medium,
+                               "파일 끝에 다른 내용만 있어 앞쪽 150KB는 읽지 않았습니다.",
+                               COLORS::BLACK, {w / 2, h / 2}, Anchor::center, BG));
+        EXPECT_FALSE(shows_text(surface.get(), ui->font_medium, std::string(RECORDS_EMPTY),
+                                COLORS::BLACK, {w / 2, h / 2}, Anchor::center, BG));
+        const int below = h / 2 + ui->font_medium.line_spacing();
+        EXPECT_TRUE(shows_text(surface.get(), ui->font_small, "읽지 못한 줄 1개는 건너뛰었습니다.",
+                               COLORS::DARK_GRAY, {w / 2, below}, Anchor::center, BG));
+        EXPECT_TRUE(shows_text(
+            surface.get(), ui->font_small, "날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다.",
+            COLORS::DARK_GRAY, {w / 2, below + ui->guide_pitch()}, Anchor::center, BG));
     }
 }
 

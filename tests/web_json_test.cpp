@@ -169,21 +169,29 @@ INSTANTIATE_TEST_SUITE_P(
                       JsNumberCase{-0.0, "0"}, JsNumberCase{INF, "Infinity"},
                       JsNumberCase{-INF, "-Infinity"}, JsNumberCase{std::nan(""), "NaN"}));
 
+// printf writes the C locale's decimal point; the page reads only a '.'. The test needs a
+// locale with a decimal comma (scripts/setup.sh makes de_DE.UTF-8; Windows has German built in).
 TEST(JsonText, numbers_use_a_dot_whatever_the_c_locale) {
     const char* chosen = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"}) {
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "German_Germany.1252", "de-DE"}) {
         if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            chosen = name;
-            break;
+            if (std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+                chosen = name;
+                break;
+            }
+            std::setlocale(LC_NUMERIC, "C");
         }
     }
-    if (chosen == nullptr) {
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
-    const std::string lineheight = encode_json(JsonArray{1.1, 1.0, 2.5e-7});
+    ASSERT_NE(chosen, nullptr) << "no locale with a decimal comma is installed (scripts/setup.sh "
+                                  "makes de_DE.UTF-8)";
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    const std::string lineheight = encode_json(JsonArray{1.1, 1.0, 2.5e-7, -0.5});
     const std::string page_word = js_number_text(1.5);
     std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(lineheight, "[1.1, 1.0, 2.5e-07]") << chosen;
+    EXPECT_STREQ(printed, "1,5") << chosen << ": the locale really writes a comma";
+    EXPECT_EQ(lineheight, "[1.1, 1.0, 2.5e-07, -0.5]") << chosen;
     EXPECT_EQ(page_word, "1.5") << chosen;
 }
 

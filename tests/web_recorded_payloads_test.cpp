@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -89,13 +88,9 @@ class RecordedPayloads : public WebGameTest {
     }
 
     void expect_recording() {
-        std::ifstream in(std::string(ROMIKA_SOURCE_DIR) +
-                             "/tests/fixtures/web_payloads_1440x900.txt",
-                         std::ios::binary);
-        ASSERT_TRUE(in) << "the recording is missing";
-        std::ostringstream recorded;
-        recorded << in.rdbuf();
-        const std::string expected = recorded.str();
+        const std::string expected = read_file(std::filesystem::path(ROMIKA_SOURCE_DIR) /
+                                               "tests/fixtures/web_payloads_1440x900.txt");
+        ASSERT_FALSE(expected.empty()) << "the recording is missing";
         const std::string actual = played_.str();
         if (actual != expected) {
             // The first line that differs says more than two walls of JSON.

@@ -59,8 +59,7 @@ int print_layout(ScreenSize size, const std::filesystem::path& base_dir) {
 } // namespace romika::tools
 
 int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    romika::tools::headless_environment();
     romika::tools::Args args(argc, argv, "romika_layout WxH [--base-dir D]");
     std::filesystem::path base_dir = ROMIKA_SOURCE_DIR;
     std::optional<romika::ScreenSize> size;
@@ -80,12 +79,6 @@ int main(int argc, char** argv) {
     if (!size) {
         args.fail("which screen size?");
     }
-    int status = 1;
-    try {
-        status = romika::tools::print_layout(*size, base_dir);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "romika_layout: %s\n", error.what());
-    }
-    romika::MultiSelectGame::shutdown_media();
-    return status;
+    return romika::tools::run_tool("romika_layout",
+                                   [&] { return romika::tools::print_layout(*size, base_dir); });
 }

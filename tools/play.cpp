@@ -148,16 +148,7 @@ int play(const Options& options) {
 } // namespace romika::tools
 
 int main(int argc, char** argv) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    romika::tools::headless_environment();
     const romika::tools::Options options = romika::tools::parse_options(argc, argv);
-    romika::configure_process();
-    int status = 1;
-    try {
-        status = romika::tools::play(options);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "romika_play: %s\n", error.what());
-    }
-    romika::MultiSelectGame::shutdown_media();
-    return status;
+    return romika::tools::run_tool("romika_play", [&] { return romika::tools::play(options); });
 }

@@ -505,23 +505,17 @@ void report(const Options& options, bool web, const SoakResult& r, Failures& fai
 
 int main(int argc, char** argv) {
     using namespace romika::tools;
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    headless_environment();
     const Options options = parse_options(argc, argv);
-    romika::configure_process();
-    Failures failures;
-    int status = 1;
-    try {
+    return run_tool("romika_soak", [&] {
+        Failures failures;
         for (const bool web : options.flavours) {
             report(options, web, soak_flavour(options, web, failures), failures);
         }
-        status = failures.count() > 0 ? 1 : 0;
-        if (status != 0) {
+        if (failures.count() > 0) {
             std::fprintf(stderr, "%lld invariant failures\n", failures.count());
+            return 1;
         }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "romika_soak: %s\n", error.what());
-    }
-    romika::MultiSelectGame::shutdown_media();
-    return status;
+        return 0;
+    });
 }

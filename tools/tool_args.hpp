@@ -1,8 +1,13 @@
-// The few option forms the tools take: flags, counts, real numbers and words, read in order.
+// The few option forms the tools take (flags, counts, real numbers and words, read in order),
+// and how a tool runs its work.
 #pragma once
+
+#include "multi_select_engine.hpp"
+#include "platform_utils.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -55,5 +60,26 @@ class Args {
     const char* usage_;
     int i_ = 0;
 };
+
+// SDL's dummy drivers, unless the environment chose others.
+inline void headless_environment() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+// Runs a tool's work as the game's entry points run the game: the process set up first, a
+// failure told on stderr in one line (status 1), the media layer shut down on the way out.
+template <typename Work> int run_tool(const char* name, Work work) {
+    configure_process();
+    int status = 1;
+    try {
+        status = work();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        status = 1;
+    }
+    MultiSelectGame::shutdown_media();
+    return status;
+}
 
 } // namespace romika::tools

@@ -42,6 +42,10 @@
   var guideText = el("guide-text");
   var recordsDialog = el("records-dialog");
   var recordsView = el("records-view");
+  var recordsStorage = el("records-storage");
+  var recordsRemind = el("records-remind");
+  var recordsStatus = el("records-status");
+  var recordsFile = el("records-file");
 
   // How the canvas is shown: its size in the game's pixels, the scale, and the smallest sizes.
   var view = { w: 1440, h: 900, s: 1, upright: false, textMin: 14, labelMin: 18, zoom: 1 };
@@ -388,9 +392,15 @@
   }
 
   // Each feedback text is read out as it comes, also the same text again after a new press.
+  // A press that changes nothing shown while the box is up (the same wrong key again) brings
+  // no new record; once the box has gone, the next text is new, whatever it says.
   var announced = "";
   function announce(text, record) {
-    if (text === "" || record === announced) {
+    if (text === "") {
+      announced = "";
+      return;
+    }
+    if (record === announced) {
       return;
     }
     announced = record;
@@ -507,10 +517,11 @@
   }
   showStorageState();
 
-  function download(text) {
+  // Saves the session file; `status` says how it went, and the keyboard goes on to `next`.
+  function download(text, status, next) {
     if (!text) {
-      setText(menuStatus, "아직 저장된 기록이 없습니다.");
-      focusCanvas();
+      setText(status, "아직 저장된 기록이 없습니다.");
+      next();
       return;
     }
     var url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8" }));
@@ -521,12 +532,18 @@
     a.click();
     a.remove();
     setTimeout(function () { URL.revokeObjectURL(url); }, 10000);
-    setText(menuStatus, "기록 파일을 내려받았습니다.");
-    focusCanvas();
+    setText(status, "기록 파일을 내려받았습니다.");
+    var sessions = window.romikaSessions;
+    if (sessions && typeof sessions.markDownloaded === "function") {
+      sessions.markDownloaded(text);
+    }
+    next();
   }
 
   el("download-button").addEventListener("click", function () {
-    sessionFileText().then(download);
+    sessionFileText().then(function (text) {
+      download(text, menuStatus, focusCanvas);
+    });
   });
 
   // ---- The page's own guide, for players without a keyboard --------------------------------
@@ -562,16 +579,50 @@
 
   // ---- The records: figures, table and chart of the same file the download saves ---------
 
-  function openRecords() {
-    if (recordsDialog.open) {
-      return;
-    }
-    sessionFileText().then(function (text) {
+  // Whether the browser keeps the rows, and after how many sessions without a download the
+  // dialog reminds the player or carer to save the file.
+  var REMIND_AFTER = 5;
+  var KEEP_SURE = "이 브라우저는 기록을 지우지 않고 보관합니다.";
+  var KEEP_UNSURE = "이 브라우저는 저장 공간이 모자라거나 오래 찾지 않으면 기록을 지울 수도 있습니다.";
+
+  function remindText(count) {
+    return "지난번에 내려받은 뒤로 " + count + "번 하셨습니다. 기록 내려받기를 눌러 파일로 받아 두세요.";
+  }
+
+  function showKeeping() {
+    var sessions = window.romikaSessions;
+    var keeping = sessions && typeof sessions.keeping === "function" ? sessions.keeping()
+      : Promise.resolve({ state: "unavailable", persisted: null, sinceDownload: 0 });
+    return keeping.then(function (k) {
+      var stored = k.state !== "unavailable" && k.state !== "failing";
+      setText(recordsStorage, !stored ? menuStorage.textContent : k.persisted === true ? KEEP_SURE : KEEP_UNSURE);
+      var remind = k.persisted !== true && k.sinceDownload >= REMIND_AFTER;
+      setText(recordsRemind, remind ? remindText(k.sinceDownload) : "");
+      show(recordsRemind, remind);
+    }).catch(function () {
+      setText(recordsStorage, KEEP_UNSURE);
+      show(recordsRemind, false);
+    });
+  }
+
+  // The view drawn afresh from every row kept; false when the game's reader failed.
+  function drawRecords() {
+    return sessionFileText().then(function (text) {
       try {
         window.RomikaRecords.render(recordsView, text);
       } catch (e) {
         recordsView.textContent = "기록을 불러오지 못했습니다.";
       }
+      return showKeeping();
+    });
+  }
+
+  function openRecords() {
+    if (recordsDialog.open) {
+      return;
+    }
+    setText(recordsStatus, "");
+    drawRecords().then(function () {
       recordsView.scrollTop = 0;
       if (!recordsDialog.open) {
         recordsDialog.showModal();
@@ -579,6 +630,74 @@
       recordsView.focus({ preventScroll: true });
     });
   }
+
+  // ---- A session file brought in: the desktop's, or another browser's download ------------
+
+  function importReport(result, read) {
+    var parts = [];
+    if (result.added > 0) {
+      parts.push("기록 " + result.added + "개를 가져왔습니다.");
+    }
+    if (result.already > 0) {
+      parts.push("이미 있던 기록 " + result.already + "개는 다시 넣지 않았습니다.");
+    }
+    if (result.added === 0 && result.already === 0) {
+      parts.push("이 파일에는 가져올 로미카 기록이 없습니다.");
+    }
+    if (read.damaged_line) {
+      parts.push(read.damaged_line);
+    }
+    return parts.join(" ");
+  }
+
+  function bringIn(bytes) {
+    var read;
+    try {
+      read = window.RomikaRecords.rowsOf(bytes);
+    } catch (e) {
+      return Promise.resolve("기록을 가져오지 못했습니다. 지금까지의 기록은 그대로입니다.");
+    }
+    if (!read || !read.header) {
+      return Promise.resolve("이 파일은 로미카 기록 파일이 아니어서 가져오지 않았습니다.");
+    }
+    var sessions = window.romikaSessions;
+    if (!sessions || typeof sessions.bringIn !== "function" || sessions.state() === "unavailable") {
+      return Promise.resolve("이 브라우저에는 기록을 보관할 수 없어 가져오지 못했습니다.");
+    }
+    return sessions.bringIn(read.columns, read.rows).then(function (result) {
+      return importReport(result, read);
+    }, function () {
+      return "기록을 가져오지 못했습니다. 지금까지의 기록은 그대로입니다.";
+    });
+  }
+
+  el("records-import").addEventListener("click", function () {
+    recordsFile.value = ""; // the same file may be chosen again
+    recordsFile.click();
+  });
+  recordsFile.addEventListener("change", function () {
+    var file = recordsFile.files && recordsFile.files[0];
+    if (!file) {
+      return;
+    }
+    setText(recordsStatus, "기록을 가져오는 중입니다…");
+    file.arrayBuffer().then(function (buffer) {
+      return bringIn(new Uint8Array(buffer));
+    }, function () {
+      return "파일을 읽지 못했습니다.";
+    }).then(function (report) {
+      return drawRecords().then(function () {
+        setText(recordsStatus, report);
+      });
+    });
+  });
+  el("records-download").addEventListener("click", function () {
+    sessionFileText().then(function (text) {
+      download(text, recordsStatus, function () {
+        showKeeping();
+      });
+    });
+  });
 
   el("records-button").addEventListener("click", openRecords);
   el("records-print").addEventListener("click", function () {
@@ -666,6 +785,15 @@
   // network and can be installed as an app (romika.webmanifest). Registered once the game has
   // loaded, so that its copy of the build does not share a slow link with the first download.
   // A new build takes over at the next start, never in an open window (see sw.js).
+
+  // Installed as an app: a good moment to ask the browser to keep the rows (storage.js asks
+  // after the first finished session too, never before the player has played).
+  window.addEventListener("appinstalled", function () {
+    var sessions = window.romikaSessions;
+    if (sessions && typeof sessions.askToKeep === "function") {
+      sessions.askToKeep();
+    }
+  });
 
   function registerOfflineWorker() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) {

@@ -12,6 +12,14 @@
 // Without usable storage (no IndexedDB, or a full one) the game plays on; the page says that
 // sessions cannot be kept, and the download offers the rows of this visit.
 //
+// A browser may clear a site's storage when space runs short (and Safari after days without a
+// visit), unless the site's storage is persistent: the page asks for that after the first
+// session that finishes in a visit, or when it is installed as an app; never before the player
+// has played, since some browsers ask their user.
+//
+// Rows of a session file brought in (the desktop's, or another browser's download) are added
+// in one transaction, all or none, each only when no kept row has the same text.
+//
 // window.romikaSessions:
 //   state()           "loading", then "ready", "unavailable" (no database) or "failing" (a
 //                     write failed; "ready" again once one succeeds)
@@ -19,6 +27,12 @@
 //   csv()             a promise of the whole session file ("" when there is no row)
 //   putAside()        the copy for a closing page
 //   onChange(fn)      fn() whenever state() changes
+//   askToKeep()       asks the browser to keep this site's storage (once a visit)
+//   keeping()         a promise of { state, persisted: true, false or null (the browser cannot
+//                     say), sinceDownload: sessions that ended after the last download }
+//   markDownloaded(text) the file `text` (from csv()) was saved
+//   bringIn(header, rows) a promise of { added, already } for rows [{ row, ended }] of a file
+//                     brought in; rejected, with nothing written, when the storage fails
 (function () {
   "use strict";
 
@@ -43,6 +57,12 @@
   var asideKept = false; // a copy of this tab's rows is in localStorage
   var writing = false;
   var writeAgain = false;
+  var asked = false; // for persistent storage, in this visit
+  var brought = 0; // records brought in by this tab
+  var newestInFile = 0; // `ended` of the newest record of the last file csv() built
+  var downloadedUpTo = 0; // ... of the last file saved, when there is no database
+  var BROUGHT = "brought:";
+  var DOWNLOADED = "downloaded-up-to";
 
   function tabId() {
     var bytes = new Uint8Array(8);
@@ -286,16 +306,16 @@
         }
         var tx = d.transaction([ROWS, META], "readwrite");
         var rows = tx.objectStore(ROWS);
-        (earlier || []).forEach(function (r) {
-          rows.put(r);
-        });
+        var put = (earlier || []).slice();
         keys.forEach(function (key) {
-          copies[key].forEach(function (r) {
-            rows.put(r);
-          });
+          put.push.apply(put, copies[key]);
+        });
+        put.forEach(function (r) {
+          rows.put(r);
         });
         tx.objectStore(META).put(true, "earlier-rows");
         return done(tx).then(function () {
+          wrote(put);
           // Removed only once in the database; a copy rewritten meanwhile by its tab (one that
           // came back from the browser's page cache) is kept.
           keys.forEach(function (key) {
@@ -317,6 +337,61 @@
   function allRecords(d) {
     return request(d.transaction(ROWS, "readonly").objectStore(ROWS).getAll()).then(function (list) {
       return list.filter(isRecord);
+    });
+  }
+
+  // Reading every record takes long with years of sessions (about a fifth of a second for
+  // 10,000 on the development machine), and the records dialog reads them each time it opens;
+  // so the records read are kept, and this tab's own writes are added to them. Each tab tells
+  // the others when it writes, and they read afresh at their next need. Without
+  // BroadcastChannel the records are read every time.
+  var known = null; // id -> record, as in the database; null: read at the next need
+  var readings = 0; // counts the times `known` was given up: a read begun before is not kept
+  var channel = null;
+
+  function forget() {
+    known = null;
+    readings += 1;
+  }
+
+  try {
+    channel = new window.BroadcastChannel(DB_NAME);
+    channel.onmessage = forget;
+  } catch (e) {
+    channel = null;
+  }
+
+  // This tab has written `records` into the database.
+  function wrote(records) {
+    if (known) {
+      records.forEach(function (r) {
+        known[r.id] = r;
+      });
+    }
+    try {
+      if (channel) {
+        channel.postMessage("rows");
+      }
+    } catch (e) {
+      forget(); // the others may not hear of it; this tab reads afresh too
+    }
+  }
+
+  function storedRecords(d) {
+    if (known && channel) {
+      return Promise.resolve(Object.keys(known).map(function (id) {
+        return known[id];
+      }));
+    }
+    var reading = readings;
+    return allRecords(d).then(function (list) {
+      if (channel && reading === readings) {
+        known = {};
+        list.forEach(function (r) {
+          known[r.id] = r;
+        });
+      }
+      return list;
     });
   }
 
@@ -357,6 +432,7 @@
     var finished = function (ok, error) {
       writing = false;
       if (ok) {
+        wrote(pending);
         pending.forEach(function (r) {
           delete unconfirmed[r.id];
         });
@@ -404,6 +480,7 @@
       writeAside();
     }
     flush();
+    askToKeep(); // the player has played: now the browser may be asked to keep the rows
   }
 
   function putAside() {
@@ -414,13 +491,13 @@
     writeAside();
   }
 
-  // Every row kept: the database's (with the copies of closed tabs put in first), those copies
-  // themselves in case that failed, and this visit's, each once.
-  function csv() {
+  // Every record kept: the database's (with the copies of closed tabs put in first), those
+  // copies themselves in case that failed, and this visit's, each once.
+  function everyRecord() {
     var stored = db ? mergeIn(db).catch(function () {
       // the copies are added below
     }).then(function () {
-      return allRecords(db);
+      return storedRecords(db);
     }).catch(function () {
       return [];
     }) : Promise.resolve([]);
@@ -439,7 +516,150 @@
         copies[key].forEach(add);
       });
       visit.forEach(add);
+      return all;
+    });
+  }
+
+  function csv() {
+    return everyRecord().then(function (all) {
+      newestInFile = all.reduce(function (m, r) {
+        return Math.max(m, r.ended);
+      }, 0);
       return fileText(all);
+    });
+  }
+
+  // ---- Keeping the storage: persistence and the last download ------------------------------
+
+  function storageManager() {
+    var manager = navigator.storage;
+    return manager && typeof manager.persist === "function" && typeof manager.persisted === "function"
+      ? manager : null;
+  }
+
+  function askToKeep() {
+    var manager = storageManager();
+    if (asked || !manager) {
+      return;
+    }
+    asked = true;
+    manager.persisted().then(function (kept) {
+      return kept || manager.persist();
+    }).catch(function () {
+      return false; // the browser keeps the rows as best it can
+    });
+  }
+
+  function metaGet(key) {
+    return request(db.transaction(META, "readonly").objectStore(META).get(key));
+  }
+
+  function keeping() {
+    var manager = storageManager();
+    var persisted = manager ? manager.persisted().then(Boolean, function () {
+      return null;
+    }) : Promise.resolve(null);
+    var upTo = db ? metaGet(DOWNLOADED).then(function (v) {
+      return typeof v === "number" ? v : 0;
+    }, function () {
+      return downloadedUpTo;
+    }) : Promise.resolve(downloadedUpTo);
+    return Promise.all([persisted, upTo, everyRecord()]).then(function (got) {
+      // Rows brought in were in a file already; they are not sessions waiting for one.
+      var since = got[2].filter(function (r) {
+        return r.ended > got[1] && r.id.indexOf(BROUGHT) !== 0;
+      }).length;
+      return { state: state, persisted: got[0], sinceDownload: since };
+    });
+  }
+
+  function markDownloaded() {
+    downloadedUpTo = Math.max(downloadedUpTo, newestInFile);
+    if (!db) {
+      return;
+    }
+    try {
+      var tx = db.transaction(META, "readwrite");
+      tx.objectStore(META).put(downloadedUpTo, DOWNLOADED);
+      done(tx).catch(function () {
+        // only the reminder counts from an older download
+      });
+    } catch (e) {
+      // likewise
+    }
+  }
+
+  // ---- Rows brought in from a file ---------------------------------------------------------
+
+  // Milliseconds of a local "YYYY-MM-DDTHH:MM:SS", the clock this browser's rows are kept by.
+  function endedOf(text) {
+    var m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})$/.exec(String(text));
+    if (!m) {
+      return 0;
+    }
+    var d = new Date(0);
+    d.setFullYear(+m[1], +m[2] - 1, +m[3]);
+    d.setHours(+m[4], +m[5], +m[6], 0);
+    return d.getTime();
+  }
+
+  function bringIn(header, rows) {
+    if (!db) {
+      return Promise.reject(new Error("no storage"));
+    }
+    return everyRecord().then(function (all) {
+      var kept = {};
+      all.forEach(function (r) {
+        kept[r.row] = true;
+      });
+      var fresh = [];
+      var already = 0;
+      rows.forEach(function (r) {
+        if (!r || typeof r.row !== "string" || r.row === "") {
+          return;
+        }
+        if (kept[r.row]) {
+          already += 1;
+          return;
+        }
+        kept[r.row] = true;
+        fresh.push({ id: BROUGHT + tab + ":" + pad(brought + fresh.length), header: String(header),
+          row: r.row, ended: endedOf(r.ended) });
+      });
+      if (fresh.length === 0) {
+        return { added: 0, already: already };
+      }
+      return new Promise(function (resolve, reject) {
+        var tx;
+        try {
+          tx = db.transaction(ROWS, "readwrite");
+        } catch (e) {
+          reject(e);
+          return;
+        }
+        var finished = done(tx);
+        try {
+          var store = tx.objectStore(ROWS);
+          fresh.forEach(function (r) {
+            store.put(r);
+          });
+        } catch (e) {
+          // One transaction: what was put before the failure goes with it.
+          try {
+            tx.abort();
+          } catch (ignored) {
+            // aborted already
+          }
+          finished.catch(function () {});
+          reject(e);
+          return;
+        }
+        finished.then(function () {
+          wrote(fresh);
+          brought += fresh.length;
+          resolve({ added: fresh.length, already: already });
+        }, reject);
+      });
     });
   }
 
@@ -464,10 +684,14 @@
         return isQuotaError(e) ? "failing" : "ready";
       });
     }).then(function (next) {
-      return allRecords(db).then(function (records) {
-        // This tab's rows end after every kept one, even with the clock set back.
+      return storedRecords(db).then(function (records) {
+        // This tab's rows end after every kept one, even with the clock set back; rows brought
+        // in keep their own times and are left out, so that one dated ahead does not carry
+        // every later session along.
         records.forEach(function (r) {
-          lastEnded = Math.max(lastEnded, r.ended);
+          if (r.id.indexOf(BROUGHT) !== 0) {
+            lastEnded = Math.max(lastEnded, r.ended);
+          }
         });
         setState(next);
         flush(); // rows written before the storage had answered
@@ -488,7 +712,11 @@
     putAside: putAside,
     onChange: function (fn) {
       listeners.push(fn);
-    }
+    },
+    askToKeep: askToKeep,
+    keeping: keeping,
+    markDownloaded: markDownloaded,
+    bringIn: bringIn
   };
 
   start();

@@ -144,12 +144,19 @@ focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
 frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
 frame_is_not() { grab && [[ "$(frame_sig)" != "$1" ]]; }
 
+# press_handled CELL: clicks CELL, then presses Right behind it. The ring moves only once the
+# click ahead of it in the queue has been handled (the ring starts on the first cell).
+press_handled() {
+    click_cell "$(cell_of "$1")"
+    key Right
+    wait_for 5 focus_is 1
+}
+
 # A session: Space starts a game, one wrong press, Escape finishes it as "stopped".
 play_session() {
     key space
     wait_for 5 focus_is 0 || fail "$1: Space did not start a game"
-    click_cell "$(cell_of '#')"
-    sleep 0.2
+    press_handled '#' || fail "$1: the press on # was not handled"
     key Escape
     wait_for 5 focus_is none || fail "$1: Escape did not leave the game"
 }
@@ -216,8 +223,7 @@ for state in menu playing license; do
         playing)
             key space
             wait_for 5 focus_is 0 || fail "$name: Space did not start a game"
-            click_cell "$(cell_of '*')"
-            sleep 0.2
+            press_handled '*' || fail "$name: the press on * was not handled"
             ;;
         license)
             grab
@@ -300,7 +306,7 @@ else
         kill_at_syscall kill-at-second-write write 2
         kill_at_syscall kill-at-first-link link 1
     else
-        log "skip  the kills at chosen system calls: strace is not installed"
+        fail "the kills at chosen system calls: strace is not installed (scripts/setup.sh)"
     fi
 
     kills=0

@@ -1,7 +1,10 @@
-// The session files the tests read back: the whole text, the data rows and their fields.
+// Whole files as bytes, for the tests that write a file and compare what lies on disk, and the
+// session files the tests read back: their data rows and fields.
 #pragma once
 
 #include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,20 +16,37 @@ namespace romika::testing {
 
 using tools::TempDir;
 
+// The file's bytes; a file that cannot be opened fails the test rather than reading as empty.
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out.flush()) {
+        ADD_FAILURE() << "cannot write " << path;
+    }
 }
 
 inline std::filesystem::path csv_of(const TempDir& dir) {
     return dir / "session_logs" / "orvel_73_romika_sessions.csv";
 }
 
-// Data rows of a session file (the header excluded), each without its CR LF.
+// Data rows of a session file (the header excluded), each without its CR LF; none when there
+// is no file.
 inline std::vector<std::string> csv_rows(const std::filesystem::path& path) {
     std::vector<std::string> rows;
+    if (!std::filesystem::exists(path)) {
+        return rows;
+    }
     std::istringstream text(read_file(path));
     std::string line;
     bool header = true;

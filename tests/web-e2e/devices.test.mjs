@@ -8,7 +8,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { keyboardBackOnCanvas, lastRecord, recordStates, serve, sessionRows, waitForMenu, withBrowser } from "./support.mjs";
+import {
+  keyboardBackOnCanvas, recordStates, serve, sessionRows, settled, waitForMenu, withBrowser
+} from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -139,7 +141,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
     test(`${size.name}: keys, texts and buttons are large enough and nothing leaves the window`, async () => {
       await withBrowser({ viewport: { width: size.w, height: size.h }, hasTouch: true, initScript: recordStates }, async (page) => {
         await open(page);
-        await page.waitForTimeout(200);
+        await settled(page);
         const upright = size.h > size.w;
         // "as today": the 1440 x 900 canvas scaled by the window's width, at most 1.6 times its height.
         const today = Math.min(size.w, size.h * 1.6) / 1440;
@@ -164,7 +166,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
 
         await page.tap("#start-button");
         await page.waitForFunction(() => !document.getElementById("hud").hidden);
-        await page.waitForTimeout(200);
+        await settled(page);
         const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
         assert.equal(canvas[1] > canvas[0], upright, "the game's screen has the window's orientation");
         if (!upright) {
@@ -345,27 +347,30 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
         const c = await cellCentre(page, label);
         await page.mouse.click(c.x, c.y);
       };
-      await click(digits[0]);
-      await page.waitForFunction(() => window.__announced.length >= 1);
-      await click("*");
-      await page.waitForFunction(() => window.__announced.length >= 2);
-      await click("#"); // the same text again: read out again
-      await page.waitForFunction(() => window.__announced.length >= 3, null, { timeout: 3000 }).catch(() => {});
-      for (const d of digits.slice(1)) {
-        await click(d);
-        await page.waitForTimeout(80);
+      // Each press is read out before the next: its text is the next one heard.
+      const heardAfter = async (label, count) => {
+        await click(label);
+        await page.waitForFunction((n) => window.__announced.length >= n, count, { timeout: 5000 });
+      };
+      await heardAfter(digits[0], 1);
+      await heardAfter("*", 2);
+      // The same text again, after the box has gone: read out again.
+      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 5000 });
+      await heardAfter("#", 3);
+      for (let i = 1; i < digits.length; i++) {
+        await heardAfter(digits[i], 3 + i);
       }
-      await page.waitForFunction(() => window.__announced.includes("다 하셨습니다."), null, { timeout: 5000 });
       const heard = await page.evaluate(() => window.__announced);
-      assert.equal(heard[0], "맞았습니다.");
-      assert.equal(heard[1], "차례가 다릅니다. 다시 떠올려 보세요.");
-      assert.ok(heard.filter((t) => t === "맞았습니다.").length >= digits.length - 1, `heard: ${heard.join(" | ")}`);
+      const right = "맞았습니다.";
+      const wrong = "차례가 다릅니다. 다시 떠올려 보세요.";
+      assert.deepEqual(heard.slice(0, digits.length + 2),
+        [right, wrong, wrong, ...digits.slice(1, -1).map(() => right), "다 하셨습니다."]);
     });
   });
 
   test("at twice the reader's text size no two texts overlap and all stay on the window", async () => {
     for (const [w, h] of [[1440, 900], [390, 844]]) {
-      await withBrowser({ viewport: { width: w, height: h } }, async (page, context) => {
+      await withBrowser({ viewport: { width: w, height: h }, initScript: recordStates }, async (page, context) => {
         const cdp = await context.newCDPSession(page);
         await cdp.send("Page.setFontSizes", { fontSizes: { standard: 32 } });
         await open(page);
@@ -413,7 +418,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
         await shot(page, `device-text-200-${w}x${h}-menu`);
         await page.click("#start-button");
         await page.waitForFunction(() => !document.getElementById("hud").hidden);
-        await page.waitForTimeout(200);
+        await settled(page);
         await overlaps("board");
         await assertInsideWindow(page, `${w}x${h} board at 200 %`);
         await shot(page, `device-text-200-${w}x${h}-board`);

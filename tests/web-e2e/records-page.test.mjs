@@ -138,7 +138,36 @@ describe("records dialog", { timeout: 180000 }, () => {
   }
 
   test("R on the menu opens the records and Escape closes them; R during a game does not", async () => {
-    await withBrowser({}, async (page) => {
+    // The records dialog first asks for the session file, at once as R is handled: those
+    // requests are counted, and every R the page has handled (counted in a task after the
+    // key's event, when every handler of it has run).
+    const initScript = () => {
+      window.__keysHandled = 0;
+      window.__fileRequests = 0;
+      window.addEventListener("keydown", (e) => {
+        if (e.key === "r") {
+          setTimeout(() => {
+            window.__keysHandled += 1;
+          }, 0);
+        }
+      }, true);
+      let sessions;
+      Object.defineProperty(window, "romikaSessions", {
+        configurable: true,
+        get() {
+          return sessions;
+        },
+        set(value) {
+          const csv = value.csv;
+          value.csv = () => {
+            window.__fileRequests += 1;
+            return csv();
+          };
+          sessions = value;
+        }
+      });
+    };
+    await withBrowser({ initScript }, async (page) => {
       await page.goto(baseUrl);
       await waitForMenu(page);
       await page.focus("#canvas");
@@ -151,11 +180,14 @@ describe("records dialog", { timeout: 180000 }, () => {
       await keyboardBackOnCanvas(page);
       assert.equal(await page.isVisible("#menu"), true, "Escape on the dialog does not reach the game");
 
+      assert.equal(await page.evaluate(() => window.__fileRequests), 1, "R on the menu asked for the file");
+
       await page.click("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
       await page.focus("#canvas");
       await page.keyboard.press("r");
-      await page.waitForTimeout(300);
+      await page.waitForFunction(() => window.__keysHandled === 2, null, { timeout: 5000 });
+      assert.equal(await page.evaluate(() => window.__fileRequests), 1, "R during a game asks for nothing");
       assert.equal(await page.evaluate(() => document.getElementById("records-dialog").open), false);
     });
   });

@@ -1,73 +1,54 @@
-// web/records.js in node: the fixture files of tests/fixtures/records give exactly the figures
-// of expected.json, the same the game's own reader is held to (tests/log_records_test.cpp), and
-// render() builds the view from them with texts only.
+// The records reader as the page runs it: the game's own C++ reader, built into
+// romika_web.wasm, gives for every file of tests/fixtures/records exactly the values of
+// expected.json (the native build is held to the same in tests/log_records_test.cpp and
+// tests/web_records_json_test.cpp), also for the 100,000-row text handed over as the page
+// hands over its own; and the dialog's view is laid out from them with texts only.
 //
-//   node --test records.test.mjs        (no browser or built site needed)
-import { describe, test } from "node:test";
+//   node --test records.test.mjs        (scripts/test-web.sh builds the site first)
+import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import vm from "node:vm";
 import { fileURLToPath } from "node:url";
+import { serve, waitForMenu, withBrowser } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
+const SITE = path.resolve(process.env.ROMIKA_WEB_SITE || path.join(REPO, "build/web"));
 const FIXTURES = path.join(REPO, "tests/fixtures/records");
 const expected = JSON.parse(fs.readFileSync(path.join(FIXTURES, "expected.json"), "utf8"));
 
-// A DOM double with what render() uses: elements, attributes, textContent, children.
-class Node {
-  constructor(tag, ns) {
-    this.tagName = tag;
-    this.namespaceURI = ns || null;
-    this.children = [];
-    this.attributes = {};
-    this.className = "";
-    this._text = "";
-  }
-  get firstChild() { return this.children[0] || null; }
-  appendChild(child) { this.children.push(child); return child; }
-  removeChild(child) { this.children.splice(this.children.indexOf(child), 1); return child; }
-  setAttribute(k, v) { this.attributes[k] = v; }
-  set textContent(v) { this.children = []; this._text = String(v); }
-  get textContent() { return this._text + this.children.map((c) => c.textContent).join(""); }
-  find(pred, out = []) {
-    if (pred(this)) out.push(this);
-    this.children.forEach((c) => c.find(pred, out));
-    return out;
-  }
-}
+let server;
+let baseUrl;
 
-function loadRecords() {
-  const sandbox = {
-    TextEncoder, TextDecoder, Uint8Array, Date,
-    document: {
-      createElement: (tag) => new Node(tag),
-      createElementNS: (ns, tag) => new Node(tag, ns)
-    }
-  };
-  sandbox.window = sandbox;
-  vm.createContext(sandbox);
-  vm.runInContext(fs.readFileSync(path.join(REPO, "web/records.js"), "utf8"), sandbox, { filename: "records.js" });
-  return sandbox.RomikaRecords;
-}
+before(async () => {
+  assert.ok(fs.existsSync(path.join(SITE, "romika_web.wasm")), `no built site in ${SITE}: build it first`);
+  server = serve(SITE);
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  baseUrl = `http://127.0.0.1:${server.address().port}/`;
+});
 
-const R = loadRecords();
+after(() => new Promise((resolve) => server.close(resolve)));
 
 function pad(n, w = 2) { return String(n).padStart(w, "0"); }
 
+// Local seconds of a stamp, and back: the file's clock, every day 86,400 seconds.
+function seconds(text) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})$/.exec(text);
+  return Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +m[6]) / 1000;
+}
+
 function stampText(t) {
-  const d = new Date(t * 1000); // the file's clock counted as UTC here: no zone is applied
+  const d = new Date(t * 1000);
   return `${pad(d.getUTCFullYear(), 4)}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())}T` +
     `${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}`;
 }
 
 // The generated files of expected.json: see its "_about".
 function generated(spec) {
-  const header = "game,status,started_at,ended_at,duration_seconds,language,levels_cleared," +
-    "correct_actions,wrong_actions,hints_used,restarts,score\r\n";
-  const lastEnd = R.parseStamp(spec.last_end);
-  const parts = [header];
+  const parts = ["game,status,started_at,ended_at,duration_seconds,language,levels_cleared," +
+    "correct_actions,wrong_actions,hints_used,restarts,score\r\n"];
+  const lastEnd = seconds(spec.last_end);
   for (let i = 0; i < spec.rows; i++) {
     const end = lastEnd - (spec.rows - 1 - i) * spec.spacing_seconds;
     const duration = 60 + (i * 37) % 1200;
@@ -78,82 +59,101 @@ function generated(spec) {
     parts.push(`orvel_73_romika,${levels === 20 ? "completed" : "stopped"},${stampText(end - duration)},` +
       `${stampText(end)},${duration},ko,${levels},${right},${wrong},0,0,${right}\r\n`);
   }
-  return parts.join("");
+  for (const then of spec.then || []) {
+    parts.push(then.line.repeat(then.times ?? 1));
+  }
+  return Buffer.from(parts.join(""), "utf8");
 }
 
-function textOf(c) {
+function bytesOf(c) {
   return c.file ? fs.readFileSync(path.join(FIXTURES, c.file)) : generated(c.generate);
 }
 
-function figuresAsExpected(f) {
-  return {
-    sessions: f.sessions,
-    damaged: f.damaged,
-    week_sessions: f.weekSessions,
-    week_seconds: f.weekSeconds,
-    best_level: f.bestLevel,
-    recent_right: f.recentRight,
-    recent_wrong: f.recentWrong,
-    recent_share: f.recentShare,
-    summary: R.summaryLines(f),
-    damaged_line: R.damagedLine(f.damaged),
-    latest: f.latest.map((r) => R.tableCells(r)),
-    chart: f.chart.map((r) => ({ levels: r.levelsCleared, share: R.sharePercent(r.right, r.wrong) }))
-  };
+// Only the members expected.json names.
+function asExpected(view, e) {
+  return Object.fromEntries(Object.keys(e).map((k) => [k, view[k]]));
 }
 
-describe("records.js figures", () => {
-  for (const c of expected.cases) {
-    test(`${c.name} gives the figures the game gives`, () => {
-      const input = textOf(c);
-      // As bytes (the page's file) and as text (a download read back) alike.
-      for (const csv of [input, typeof input === "string" ? input : new TextDecoder().decode(input)]) {
-        const f = R.figures(R.parse(csv), expected.now);
-        assert.deepEqual(JSON.parse(JSON.stringify(figuresAsExpected(f))), c.expect);
+async function openSite(page) {
+  await page.goto(baseUrl);
+  await waitForMenu(page); // the game, and so its reader, has loaded
+}
+
+describe("the game's records reader in the page", { timeout: 300000 }, () => {
+  test("every fixture, as the file's bytes and as the page's text, gives the figures the native reader gives", async () => {
+    await withBrowser({}, async (page) => {
+      await openSite(page);
+      for (const c of expected.cases) {
+        const bytes = bytesOf(c);
+        const got = await page.evaluate(([b64, now]) => {
+          const bytes = Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0));
+          // The page's own path: the CSV as a string, which the reader gets as UTF-8.
+          const text = new TextDecoder("utf-8", { ignoreBOM: true }).decode(bytes);
+          return [window.RomikaRecords.read(bytes, now), window.RomikaRecords.read(text, now)];
+        }, [bytes.toString("base64"), expected.now]);
+        for (const view of got) {
+          assert.deepEqual(asExpected(view, c.expect), c.expect, c.name);
+        }
       }
     });
-  }
-
-  test("now as a Date is the player's local wall clock", () => {
-    const now = new Date(2026, 2, 10, 15, 0, 0); // local time, as the file writes it
-    const csv = fs.readFileSync(path.join(FIXTURES, "week_boundary.csv"));
-    const c = expected.cases.find((x) => x.name === "week_boundary");
-    assert.equal(R.figures(R.parse(csv), now).weekSessions, c.expect.week_sessions);
   });
-});
 
-describe("records.js view", () => {
-  test("render fills the element with the summary, the table and the chart", () => {
+  test("the dialog's view of the 100,000-row file: summary, table and chart from the reader's texts", async () => {
     const c = expected.cases.find((x) => x.name === "many_rows");
-    const container = new Node("div");
-    container.appendChild(new Node("p")); // what was there before goes
-    R.render(container, generated(c.generate), expected.now);
-    assert.equal(container.children.length, 1);
-    const items = container.find((n) => n.tagName === "li").map((n) => n.textContent);
-    assert.deepEqual(items, c.expect.summary);
-    const rows = container.find((n) => n.tagName === "tr").slice(1);
-    assert.deepEqual(rows.map((tr) => tr.children.map((td) => td.textContent)), c.expect.latest);
-    const svg = container.find((n) => n.tagName === "svg")[0];
-    assert.ok(svg, "an inline SVG chart");
-    const bars = svg.find((n) => n.tagName === "rect" && n.attributes.class === "bar");
-    const withLevels = c.expect.chart.filter((p) => p.levels > 0).length;
-    assert.equal(bars.length, withLevels + 1); // and the legend's mark
-    const points = svg.find((n) => n.tagName === "circle");
-    assert.equal(points.length, c.expect.chart.filter((p) => p.share !== null).length);
-    const labels = svg.find((n) => n.tagName === "text").map((n) => n.textContent);
-    for (const label of ["0", "10", "20", "0%", "50%", "100%", "마친 단계", "맞힌 비율", "예전", "최근"]) {
-      assert.ok(labels.includes(label), `axis label ${label}`);
-    }
+    await withBrowser({}, async (page) => {
+      await openSite(page);
+      const shown = await page.evaluate(([text, now]) => {
+        const box = document.createElement("div");
+        const view = window.RomikaRecords.render(box, text, now);
+        const svg = box.querySelector("svg.records-chart");
+        return {
+          sessions: view.sessions,
+          summary: [...box.querySelectorAll(".records-summary li")].map((li) => li.textContent),
+          head: [...box.querySelectorAll(".records-table th")].map((th) => th.textContent),
+          rows: [...box.querySelectorAll(".records-table tbody tr")].map((tr) =>
+            [...tr.querySelectorAll("td")].map((td) => td.textContent)),
+          bars: svg.querySelectorAll("rect.bar").length,
+          points: svg.querySelectorAll("circle.point").length,
+          labels: [...svg.querySelectorAll("text")].map((t) => t.textContent),
+          title: svg.querySelector("title").textContent,
+          notes: [...box.querySelectorAll(".records-note")].map((p) => p.textContent)
+        };
+      }, [generated(c.generate).toString("utf8"), expected.now]);
+      assert.equal(shown.sessions, c.expect.sessions);
+      assert.deepEqual(shown.summary, c.expect.summary);
+      assert.deepEqual(shown.head, ["날짜·시각", "결과", "단계", "맞음", "틀림", "비율", "시간"]);
+      assert.deepEqual(shown.rows, c.expect.latest);
+      assert.equal(shown.bars, c.expect.chart.filter((p) => p.levels > 0).length + 1); // and the legend's mark
+      assert.equal(shown.points, c.expect.chart.filter((p) => p.share !== null).length);
+      for (const label of ["0", "10", "20", "0%", "50%", "100%", "마친 단계", "맞힌 비율", "예전", "최근"]) {
+        assert.ok(shown.labels.includes(label), `axis label ${label}`);
+      }
+      assert.equal(shown.title, "최근 30번의 마친 단계와 맞힌 비율");
+      assert.deepEqual(shown.notes, []);
+    });
   });
 
-  test("no rows: one line saying so, and the damaged lines counted", () => {
-    const container = new Node("div");
-    R.render(container, fs.readFileSync(path.join(FIXTURES, "empty.csv")), expected.now);
-    assert.deepEqual(container.find((n) => n.className === "records-empty").map((n) => n.textContent),
-      ["아직 기록이 없습니다. 처음 화면을 눌러 시작하세요."]);
-    assert.equal(container.find((n) => n.tagName === "table").length, 0);
-    R.render(container, "orvel_73_romika,stopped,broken\r\n", expected.now);
-    assert.deepEqual(container.find((n) => n.className === "records-damaged").map((n) => n.textContent),
-      ["읽지 못한 줄 1개는 건너뛰었습니다."]);
+  test("no session: the reader's one line and its notes; a file filled by another game says what was not read", async () => {
+    const cases = ["empty", "torn_long_line", "week_boundary"].map((n) => expected.cases.find((x) => x.name === n));
+    await withBrowser({}, async (page) => {
+      await openSite(page);
+      for (const c of cases) {
+        const shown = await page.evaluate(([text, now]) => {
+          const box = document.createElement("div");
+          box.appendChild(document.createElement("p")); // what was there before goes
+          window.RomikaRecords.render(box, text, now);
+          return {
+            children: box.children.length,
+            empty: [...box.querySelectorAll(".records-empty")].map((p) => p.textContent),
+            tables: box.querySelectorAll("table").length,
+            notes: [...box.querySelectorAll(".records-note")].map((p) => p.textContent)
+          };
+        }, [bytesOf(c).toString("utf8"), expected.now]);
+        assert.equal(shown.children, 1, c.name);
+        assert.deepEqual(shown.empty, c.expect.message ? [c.expect.message] : [], c.name);
+        assert.equal(shown.tables, c.expect.sessions > 0 ? 1 : 0, c.name);
+        assert.deepEqual(shown.notes, c.expect.notes, c.name);
+      }
+    });
   });
 });

@@ -180,44 +180,131 @@ describe("sessions kept in the browser", { timeout: 300000 }, () => {
     });
   }
 
-  test("the rows an earlier build kept are carried over at the first start, once", async () => {
+  // What an earlier build left, written from another page of the site before the game ever
+  // ran: its file system's database with the session file, and the copy of the file it put in
+  // localStorage. (That page's browser asks for an icon, which the site does not have.)
+  async function leaveEarlierBuild(page, context, header, fileRows, copyRows) {
     const file = "/romika/session_logs/orvel_73_romika_sessions.csv";
-    const row = (status, correct) =>
-      `orvel_73_romika,${status},2026-11-02T10:00:00,2026-11-02T10:01:00,60,ko,0,${correct},0,0,0,0`;
-    const inFile = [row("stopped", 4), row("completed", 180), row("stopped", 4)];
-    // The copy put aside as that build's last tab closed: the file's rows and one more.
-    const inCopy = [...inFile, row("stopped", 7)];
-    await withBrowser({}, async (page, context) => {
-      // What the earlier build left, written from another page of the site before the game
-      // ever ran: its file system's database and the copy in localStorage. (That page's
-      // browser asks for an icon, which the site does not have.)
-      await context.route("**/favicon.ico", (route) => route.fulfill({ status: 204 }));
-      await page.goto(baseUrl + "OFL.txt");
-      await page.evaluate(([name, header, rows, copy]) => new Promise((resolve, reject) => {
-        const req = indexedDB.open("/romika", 21);
-        req.onupgradeneeded = () => req.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
-        req.onerror = () => reject(req.error);
-        req.onsuccess = () => {
-          const contents = new TextEncoder().encode([header, ...rows].join("\r\n") + "\r\n");
-          const tx = req.result.transaction("FILE_DATA", "readwrite");
-          tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 33206, contents }, name);
-          tx.oncomplete = () => {
-            localStorage.setItem("romika-saved:" + name, [header, ...copy].join("\r\n") + "\r\n");
-            req.result.close();
-            resolve();
-          };
+    await context.route("**/favicon.ico", (route) => route.fulfill({ status: 204 }));
+    await page.goto(baseUrl + "OFL.txt");
+    await page.evaluate(([name, head, rows, copy]) => new Promise((resolve, reject) => {
+      const req = indexedDB.open("/romika", 21);
+      req.onupgradeneeded = () => req.result.createObjectStore("FILE_DATA").createIndex("timestamp", "timestamp");
+      req.onerror = () => reject(req.error);
+      req.onsuccess = () => {
+        const contents = new TextEncoder().encode([head, ...rows].join("\r\n") + "\r\n");
+        const tx = req.result.transaction("FILE_DATA", "readwrite");
+        tx.objectStore("FILE_DATA").put({ timestamp: new Date(), mode: 33206, contents }, name);
+        tx.oncomplete = () => {
+          if (copy !== null) {
+            localStorage.setItem("romika-saved:" + name, [head, ...copy].join("\r\n") + "\r\n");
+          }
+          req.result.close();
+          resolve();
         };
-      }), [file, HEADER, inFile, inCopy]);
+      };
+    }), [file, header, fileRows, copyRows]);
+  }
 
+  const earlierRow = (status, correct) =>
+    `orvel_73_romika,${status},2026-11-02T10:00:00,2026-11-02T10:01:00,60,ko,0,${correct},0,0,0,0`;
+
+  test("the rows an earlier build kept are carried over at the first start, once; a row n times in its copy and m times in its file comes n times", async () => {
+    // "stopped 4" is twice in the file and four times in the copy put aside as that build's
+    // last tab closed (two sessions the file lost, alike to the second); "stopped 7" only in
+    // the copy; "completed 180" once in each.
+    const inFile = [earlierRow("stopped", 4), earlierRow("completed", 180), earlierRow("stopped", 4)];
+    const inCopy = [earlierRow("stopped", 4), earlierRow("stopped", 4), earlierRow("completed", 180),
+      earlierRow("stopped", 4), earlierRow("stopped", 4), earlierRow("stopped", 7)];
+    await withBrowser({}, async (page, context) => {
+      await leaveEarlierBuild(page, context, HEADER, inFile, inCopy);
       await open(page);
       assert.equal(await page.isVisible("#menu-storage"), false);
       await playSession(page, 1, 0);
-      const expected = ["stopped 4/0", "completed 180/0", "stopped 4/0", "stopped 7/0", "stopped 1/0"];
+      const expected = ["stopped 4/0", "completed 180/0", "stopped 4/0", "stopped 4/0", "stopped 4/0",
+        "stopped 7/0", "stopped 1/0"];
       assert.deepEqual(counts(parseCsv(await downloaded(page))), expected);
       // Not again at the next start, even with the earlier build's copy still there.
       await page.reload();
       await waitForMenu(page);
       assert.deepEqual(counts(parseCsv(await downloaded(page))), expected);
+    });
+  });
+
+  test("rows kept under an earlier build's header: the download has the newest header, once, before every row", async () => {
+    const OLD_HEADER = HEADER.replace("duration_seconds", "duration");
+    await withBrowser({}, async (page, context) => {
+      await leaveEarlierBuild(page, context, OLD_HEADER, [earlierRow("stopped", 5)], null);
+      await open(page);
+      await playSession(page, 2, 0);
+      const text = await downloaded(page);
+      assert.ok(text.startsWith(HEADER + "\r\n"), `the newest header first: ${text.split("\r\n")[0]}`);
+      assert.equal(text.split(HEADER).length, 2, "the header once");
+      assert.ok(!text.includes(OLD_HEADER), "no older header");
+      assert.deepEqual(counts(parseCsv(text)), ["stopped 5/0", "stopped 2/0"]);
+    });
+  });
+
+  // Holds the next write of session rows open until window.__hold is "released" (its
+  // transaction is kept busy), and counts the writes of rows that completed.
+  function holdTheNextWrite() {
+    window.__hold = "off";
+    window.__rowWrites = 0;
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (names, mode, ...rest) {
+      const tx = transaction.call(this, names, mode, ...rest);
+      const stores = [].concat(names);
+      if (mode === "readwrite" && stores.length === 1 && stores[0] === "rows") {
+        tx.addEventListener("complete", () => {
+          window.__rowWrites += 1;
+        });
+        if (window.__hold === "armed") {
+          window.__hold = "holding";
+          const store = tx.objectStore("rows");
+          const busy = () => {
+            if (window.__hold === "holding") {
+              store.count().onsuccess = busy;
+            }
+          };
+          busy();
+        }
+      }
+      return tx;
+    };
+  }
+
+  test("a session finished while the row before it is still being written is written after it", async () => {
+    await withBrowser({ initScript: holdTheNextWrite }, async (page) => {
+      await open(page);
+      await page.waitForFunction(() => window.romikaSessions.state() === "ready");
+      await page.evaluate(() => {
+        window.__hold = "armed";
+      });
+      await playSession(page, 1, 0);
+      await page.waitForFunction(() => window.__hold === "holding", null, { timeout: 5000 });
+      await playSession(page, 2, 0); // its row comes while the first is in flight
+      assert.equal(await page.evaluate(() => window.__rowWrites), 0, "the first write is still open");
+      await page.evaluate(() => {
+        window.__hold = "released";
+      });
+      const both = await page.waitForFunction(() => window.__rowWrites >= 2, null, { timeout: 10000 })
+        .then(() => true, () => false);
+      assert.ok(both, "a second write followed the first");
+      // The database itself holds both rows (not only this visit's copy or the one put aside).
+      const stored = await page.evaluate(() => new Promise((resolve, reject) => {
+        const req = indexedDB.open("romika-sessions");
+        req.onerror = () => reject(req.error);
+        req.onsuccess = () => {
+          const get = req.result.transaction("rows", "readonly").objectStore("rows").getAll();
+          get.onsuccess = () => {
+            req.result.close();
+            resolve(get.result.sort((a, b) => a.ended - b.ended).map((r) => r.row));
+          };
+          get.onerror = () => reject(get.error);
+        };
+      }));
+      assert.deepEqual(counts(parseCsv([HEADER, ...stored].join("\r\n"))), ["stopped 1/0", "stopped 2/0"]);
+      assert.equal(await page.evaluate(() => window.romikaSessions.state()), "ready");
     });
   });
 });

@@ -114,7 +114,8 @@ export const BROWSER_ARGS = [
 let chromiumPath;
 
 // Runs `body(page, context)` in a new browser with an empty profile. Console errors, page
-// errors and Content-Security-Policy violations are collected and must stay empty.
+// errors and Content-Security-Policy violations of every tab the test opens are collected as
+// they happen (a tab closed or reloaded keeps its share) and must stay empty.
 export async function withBrowser(options, body) {
   chromiumPath ??= findChromium();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "romika-web-"));
@@ -127,36 +128,56 @@ export async function withBrowser(options, body) {
     acceptDownloads: true
   });
   const problems = [];
+  const tabs = new Map(); // page -> its name in the report
+  const watch = (page) => {
+    const tab = `tab ${tabs.size + 1}`;
+    tabs.set(page, tab);
+    page.on("pageerror", (e) => problems.push(`${tab}: page error: ${e.message}`));
+    page.on("console", (m) => {
+      if (m.type() === "error") {
+        problems.push(`${tab}: console error: ${m.text()}`);
+      }
+    });
+  };
   try {
+    context.pages().forEach(watch);
+    context.on("page", watch);
+    // Each violation is handed over at once, so that none is lost with its tab.
+    await context.exposeBinding("__romikaPolicyViolation", ({ page }, text) => {
+      problems.push(`${tabs.get(page) || "a tab"}: CSP violation: ${text}`);
+    });
     await context.addInitScript(() => {
-      window.__cspViolations = [];
       document.addEventListener("securitypolicyviolation", (e) => {
-        window.__cspViolations.push(`${e.violatedDirective} ${e.blockedURI}`);
+        window.__romikaPolicyViolation(`${e.violatedDirective} ${e.blockedURI}`);
       });
     });
     for (const script of [].concat(options.initScript || [])) {
       await context.addInitScript(script);
     }
     const page = context.pages()[0] || (await context.newPage());
-    page.on("pageerror", (e) => problems.push(`page error: ${e.message}`));
-    page.on("console", (m) => {
-      if (m.type() === "error") {
-        problems.push(`console error: ${m.text()}`);
-      }
-    });
     await body(page, context);
-    const violations = await page.evaluate(() => window.__cspViolations || []).catch(() => []);
-    problems.push(...violations.map((v) => `CSP violation: ${v}`));
-    assert.deepEqual(problems, [], "the page ran without errors or policy violations");
+    // What the open tabs reported before this point has arrived once each answers.
+    for (const open of context.pages()) {
+      await open.evaluate(() => 0);
+    }
+    assert.deepEqual(problems, [], "every tab ran without errors or policy violations");
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 
-// An init script that keeps every state record the game hands the page, in window.__states.
+// An init script that keeps every state record the game hands the page, in window.__states;
+// counts the game's frames in window.__frames (the game takes one page action a frame, whether
+// or not there is one) and the window's resize events in window.__resizes (counted before the
+// page's own handler, which lays the page out anew in the same event).
 export function recordStates() {
   window.__states = [];
+  window.__frames = 0;
+  window.__resizes = 0;
+  window.addEventListener("resize", () => {
+    window.__resizes += 1;
+  });
   let bridge;
   Object.defineProperty(window, "__veltoGameUi", {
     configurable: true,
@@ -171,6 +192,13 @@ export function recordStates() {
           return setState.call(value, text);
         };
       }
+      const consumeAction = value && value.consumeAction;
+      if (typeof consumeAction === "function") {
+        value.consumeAction = () => {
+          window.__frames += 1;
+          return consumeAction.call(value);
+        };
+      }
       bridge = value;
     }
   });
@@ -179,6 +207,45 @@ export function recordStates() {
 // The last state record the page was handed (with recordStates).
 export async function lastRecord(page) {
   return JSON.parse(await page.evaluate(() => window.__states[window.__states.length - 1]));
+}
+
+// Waits until the game has run `n` more frames (with recordStates): whatever was pressed or
+// changed before has been taken in, and any new state record has been handed to the page.
+export async function gameFrames(page, n = 2) {
+  const start = await page.evaluate(() => window.__frames);
+  assert.equal(typeof start, "number", "the game's frames are counted (recordStates)");
+  await page.waitForFunction(([s, k]) => window.__frames >= s + k, [start, n], { timeout: 10000 });
+}
+
+// The page as it stays until something happens (with recordStates): its fonts loaded and the
+// game's record for the current window drawn.
+export async function settled(page) {
+  await page.evaluate(() => document.fonts.ready.then(() => undefined));
+  await gameFrames(page);
+}
+
+// The window takes a new size (with recordStates): the page has laid itself out for it, the
+// game has given the canvas the window's orientation, and it has run frames since, so that the
+// page shows the game's record for the new window.
+export async function resizeTo(page, width, height) {
+  const before = await page.evaluate(() => [window.innerWidth, window.innerHeight, window.__resizes]);
+  await page.setViewportSize({ width, height });
+  if (before[0] !== width || before[1] !== height) {
+    await page.waitForFunction(
+      ([n, w, h]) => window.__resizes > n && window.innerWidth === w && window.innerHeight === h,
+      [before[2], width, height],
+      { timeout: 10000 }
+    );
+  }
+  await page.waitForFunction(
+    (up) => {
+      const c = document.getElementById("canvas");
+      return (c.height > c.width) === up;
+    },
+    height > width,
+    { timeout: 10000 }
+  );
+  await gameFrames(page);
 }
 
 // ---- The game's screens ------------------------------------------------------------------

@@ -11,8 +11,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  KEYPAD, cellCentre, clickCell, lastRecord, numberToDial, parseCsv, playLevel, recordStates, serve,
-  sessionRows, startGame, view, waitForMenu, waitForText, withBrowser
+  KEYPAD, cellCentre, clickCell, gameFrames, lastRecord, numberToDial, parseCsv, playLevel, recordStates,
+  resizeTo, serve, sessionRows, startGame, view, waitForMenu, waitForText, withBrowser
 } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -98,7 +98,7 @@ describe("web build", { timeout: 180000 }, () => {
   });
 
   test("a number is dialled on the canvas; header, prompt and feedback box follow each press", async () => {
-    await withBrowser({}, async (page) => {
+    await withBrowser({ initScript: recordStates }, async (page) => {
       await openGame(page);
       await startGame(page);
       let v = await view(page);
@@ -131,10 +131,13 @@ describe("web build", { timeout: 180000 }, () => {
       // The feedback box goes after about half a second (30 frames at 60 per second).
       await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 3000 });
 
-      // A press between two cells does nothing.
+      // A press between two cells does nothing: the game takes it in and hands the page no
+      // new record.
       const one = (await page.locator("#blocks .block:nth-child(2)").boundingBox());
+      const records = await page.evaluate(() => window.__states.length);
       await page.mouse.click(one.x + one.width + 3, one.y + one.height / 2);
-      await page.waitForTimeout(200);
+      await gameFrames(page, 3);
+      assert.equal(await page.evaluate(() => window.__states.length), records, "no new state record");
       assert.equal((await view(page)).toast, "");
 
       for (let i = 1; i < digits.length; i++) {
@@ -253,26 +256,9 @@ describe("web build", { timeout: 180000 }, () => {
       await openGame(page);
       await startGame(page);
       for (const [width, height] of [[1440, 900], [800, 1000], [1920, 1080], [1000, 500]]) {
-        await page.setViewportSize({ width, height });
-        const upright = height > width;
         // The game turns its screen with the window; the page then places the texts anew.
-        await page.waitForFunction(
-          (up) => {
-            const c = document.getElementById("canvas");
-            const block = document.querySelector("#blocks .block");
-            if ((c.height > c.width) !== up || block === null) {
-              return false;
-            }
-            const record = JSON.parse(window.__states[window.__states.length - 1]);
-            const prompt = record.contentBlocks[0];
-            const r = c.getBoundingClientRect();
-            const b = block.getBoundingClientRect();
-            const s = r.width / c.width;
-            return prompt !== undefined && Math.abs(b.left - (r.left + prompt.x * s)) < 1 &&
-              Math.abs(b.width - prompt.w * s) < 1;
-          },
-          upright
-        );
+        await resizeTo(page, width, height);
+        const upright = height > width;
         const record = await lastRecord(page);
         const logical = await page.evaluate(() => [document.getElementById("canvas").width,
           document.getElementById("canvas").height]);
@@ -312,9 +298,7 @@ describe("web build", { timeout: 180000 }, () => {
       }
 
       // On the upright window a click at a cell still dials that key.
-      await page.setViewportSize({ width: 800, height: 1000 });
-      await page.waitForFunction(() => document.getElementById("canvas").height > document.getElementById("canvas").width);
-      await page.waitForTimeout(100);
+      await resizeTo(page, 800, 1000);
       const digits = await numberToDial(page);
       await clickCell(page, digits[0]);
       await waitForText(page, "toast", TEXT.correct);
@@ -323,7 +307,7 @@ describe("web build", { timeout: 180000 }, () => {
   });
 
   test("a touch is one press, placed through the page's canvas metrics", async () => {
-    await withBrowser({ hasTouch: true, viewport: { width: 900, height: 700 } }, async (page) => {
+    await withBrowser({ hasTouch: true, viewport: { width: 900, height: 700 }, initScript: recordStates }, async (page) => {
       await openGame(page);
       await page.tap("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
@@ -331,7 +315,8 @@ describe("web build", { timeout: 180000 }, () => {
       const c = await cellCentre(page, digits[0]);
       await page.touchscreen.tap(c.x, c.y);
       await waitForText(page, "toast", TEXT.correct);
-      await page.waitForTimeout(300);
+      // Whatever else the tap sent has reached the game within these frames.
+      await gameFrames(page, 5);
       const v = await view(page);
       assert.equal(v.right, "1 / 12", "the touch counted once");
       assert.equal(v.toast, TEXT.correct);
@@ -348,30 +333,39 @@ describe("web build", { timeout: 180000 }, () => {
       await openGame(page);
       await startGame(page);
       const digits = await numberToDial(page);
+      // The game reads the canvas metrics every frame, bridge or none: each page below counts
+      // those reads, so that a press is known to be taken in before the page changes again.
+      const framesPass = async (n) => {
+        const start = await page.evaluate(() => window.__reads);
+        await page.waitForFunction(([s, k]) => window.__reads >= s + k, [start, n], { timeout: 10000 });
+      };
       await page.evaluate(() => {
         window.__pageBridge = window.__veltoGameUi;
         delete window.__veltoGameUi;
-        window.__veltoCanvasMetrics = { left: "x", width: NaN, height: Infinity };
+        window.__reads = 0;
+        const odd = { left: "x", width: NaN, height: Infinity };
+        Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, get() { window.__reads += 1; return odd; } });
       });
       await clickCell(page, digits[0]);
-      await page.waitForTimeout(150);
+      await framesPass(3);
       await page.evaluate(() => {
         const fail = () => {
           throw new Error("broken page");
         };
         window.__veltoGameUi = { setState: fail, consumeAction: fail, focusCanvas: fail };
-        window.__veltoCanvasMetrics = null;
+        Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, get() { window.__reads += 1; return null; } });
       });
       await clickCell(page, digits[1]);
-      await page.waitForTimeout(150);
+      await framesPass(3);
       await page.evaluate(() => {
         const throwingText = { toString() { throw new Error("no text"); } };
         const answers = [throwingText, 42, true, Symbol("odd"), {}];
         window.__veltoGameUi = { setState: 5, consumeAction: () => answers.shift(), focusCanvas: null };
-        Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, get() { throw new Error("no metrics"); } });
+        Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, get() { window.__reads += 1; throw new Error("no metrics"); } });
       });
       await clickCell(page, digits[2]);
-      await page.waitForTimeout(300);
+      // Every odd answer taken, one a frame.
+      await framesPass(8);
       // The page's own bridge again: the next changed state reaches it.
       await page.evaluate(() => {
         Object.defineProperty(window, "__veltoCanvasMetrics", { configurable: true, writable: true, value: {} });
@@ -385,10 +379,13 @@ describe("web build", { timeout: 180000 }, () => {
 
   test("a bridge published late, after lookups that threw, gets the whole state at once", async () => {
     const initScript = () => {
-      // The page's script publishes into a drawer; until released, reading the bridge throws.
+      // The page's script publishes into a drawer; until released, reading the bridge throws
+      // (each lookup counted).
+      window.__lookups = 0;
       Object.defineProperty(window, "__veltoGameUi", {
         configurable: true,
         get() {
+          window.__lookups += 1;
           throw new Error("not yet");
         },
         set(v) {
@@ -399,7 +396,8 @@ describe("web build", { timeout: 180000 }, () => {
     await withBrowser({ initScript }, async (page) => {
       await page.goto(baseUrl);
       await page.waitForFunction(() => window.Module && window.Module.calledRun === true, null, { timeout: 30000 });
-      await page.waitForTimeout(500);
+      // The game has looked for the bridge over many frames.
+      await page.waitForFunction(() => window.__lookups >= 30, null, { timeout: 10000 });
       assert.equal(await page.isVisible("#menu"), false, "nothing shown without a bridge");
       await page.evaluate(() => {
         Object.defineProperty(window, "__veltoGameUi", { configurable: true, writable: true, value: window.__heldBridge });
@@ -419,14 +417,14 @@ describe("web build", { timeout: 180000 }, () => {
         return put.apply(this, args);
       };
     };
-    await withBrowser({ initScript }, async (page) => {
+    await withBrowser({ initScript: [recordStates, initScript] }, async (page) => {
       await openGame(page);
       await startGame(page);
-      await page.waitForTimeout(300);
+      await gameFrames(page, 10); // the board drawn
       const idleStart = await page.evaluate(() => window.__copies);
-      await page.waitForTimeout(1000);
+      await gameFrames(page, 60);
       const idle = (await page.evaluate(() => window.__copies)) - idleStart;
-      assert.ok(idle <= 1, `an idle board was copied ${idle} times in a second`);
+      assert.ok(idle <= 1, `an idle board was copied ${idle} times in 60 frames`);
       // Moving the focus ring changes the canvas: that frame is shown.
       await page.keyboard.press("ArrowRight");
       await page.waitForFunction((n) => window.__copies > n, idleStart + idle, { timeout: 3000 });

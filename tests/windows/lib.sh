@@ -81,7 +81,8 @@ wine_test_begin() {
     # end, and waited for, so that the next program meets either no server or a new one.
     wineserver -k 2>/dev/null
     wineserver -w 2>/dev/null
-    trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; _prog_cleanup' EXIT
+    # The script's status is handed on past the server's (else every run would pass).
+    trap 'status=$?; wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; (exit $status); _prog_cleanup' EXIT
 }
 
 # wine_unix_of %VARIABLE%: the Unix path of a folder the prefix names.
