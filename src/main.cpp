@@ -227,9 +227,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void romika_wake() {
     romika::wake_web_loop();
 }
 
-// The game frames run so far, for the page's tests and measurements.
+// For the page's tests and measurements: the game frames run so far, and whether the loop
+// sleeps (which it does only once its frames have taken in everything that woke it).
 extern "C" EMSCRIPTEN_KEEPALIVE double romika_frames() {
     return static_cast<double>(romika::web_run().loop.frames_run());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int romika_loop_asleep() {
+    return romika::web_run().loop.asleep() ? 1 : 0;
 }
 
 #endif // __EMSCRIPTEN__
