@@ -3,8 +3,8 @@
 # subsets and glyph check (tests/web-fonts), installs the browser clients from npm
 # (playwright-core, puppeteer-core and selenium-webdriver, from the committed lock file, with
 # html-validate, which checks the built page's markup first) and runs the browser tests in
-# headless Chromium (Debian's, found on PATH), and the tests that
-# matter most (engines.test.mjs) also in Firefox ESR and WebKitGTK (Debian's firefox-esr and
+# headless Chromium (Debian's, found on PATH), and the tests that matter most
+# (engines.test.mjs) also in Firefox ESR and WebKitGTK (Debian's firefox-esr and
 # webkit2gtk-driver; no browser is downloaded). Screenshots of every screen go to
 # build/web-artifacts/.
 #
@@ -36,4 +36,5 @@ export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"
 cd "$E2E"
-exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs legibility.test.mjs storage.test.mjs keeping.test.mjs import.test.mjs records-page.test.mjs offline.test.mjs reader.test.mjs engines.test.mjs
+# Every *.test.mjs file of tests/web-e2e, found by node's runner (node_modules left out).
+exec node --test --test-concurrency=1 --test-reporter=spec

@@ -144,8 +144,28 @@
   });
   window.addEventListener("scroll", function () { updateMetrics(null); }, { capture: true, passive: true });
   window.addEventListener("resize", relayout);
+  window.addEventListener("orientationchange", relayout);
   // The game gives the canvas a new size when the window changes its kind (wide, upright, low).
   new MutationObserver(relayout).observe(canvas, { attributes: true, attributeFilter: ["width", "height"] });
+
+  // The game's loop sleeps while nothing changes for it. Its own keys, presses and touches wake
+  // it through its handlers on the canvas; what only the page sees wakes it here: an action
+  // word queued, the window resized or turned, the tab shown again.
+  function wakeGame() {
+    try {
+      if (runtimeReady && typeof window.Module._romika_wake === "function") {
+        window.Module._romika_wake();
+      }
+    } catch (e) {
+      // the game looks again at its next input
+    }
+  }
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "visible") {
+      wakeGame();
+    }
+  });
+  window.addEventListener("pageshow", wakeGame);
 
   // A length of style.css's :root (px or rem) in CSS pixels.
   function rootLength(name, fallback) {
@@ -209,6 +229,7 @@
     if (payload) {
       renderBoardTexts(payload);
     }
+    wakeGame(); // a window turned or zoomed may give the game another screen
   }
 
   // ---- Fitting texts into the game's rectangles --------------------------------------------
@@ -277,6 +298,7 @@
       pending.shift();
     }
     pending.push(action);
+    wakeGame();
   }
 
   function focusCanvas() {
