@@ -137,8 +137,11 @@ describe("the loop asleep", { timeout: 180000 }, () => {
         await page.touchscreen.tap(c.x, c.y);
       });
       assert.equal(await page.textContent("#hud-right"), "0 / 12");
-      // The box's countdown ran to its end and took the box away before the loop slept.
-      assert.equal(await page.isVisible("#toast"), false);
+      // The game's countdown ran to its end before the loop slept; the page holds the message
+      // 3 s from the press by its own clock, and takes it away with the loop asleep.
+      const asleep = await counts(page);
+      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 5000, polling: 100 });
+      assert.deepEqual(await counts(page), asleep, "the message went without a game frame");
       await wakes(page, "a click", () => clickCell(page, digits[0]));
       assert.equal(await page.textContent("#hud-right"), "1 / 12");
       await wakes(page, "an arrow key (the canvas's focus ring alone)", () => page.keyboard.press("ArrowRight"));
@@ -201,7 +204,7 @@ describe("the loop asleep", { timeout: 180000 }, () => {
       await withBrowser({ initScript: watchLoop }, async (page) => {
         await openGame(page);
         const settle = async () => {
-          await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 5000 });
+          await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 5000, polling: 100 });
           if (pause) {
             await untilAsleep(page, "a pause");
             await sleep(pause);
