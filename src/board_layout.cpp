@@ -6,15 +6,15 @@ namespace romika {
 
 BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns) {
     BoardLayout layout;
-    const int board_width = std::min(1160, settings.SCREEN_WIDTH - 60);
+    const int board_width = std::min(settings.px(1160), settings.SCREEN_WIDTH - settings.px(60));
     const int board_x = (settings.SCREEN_WIDTH - board_width) / 2;
-    layout.prompt_rect = {board_x, 126, board_width,
+    layout.prompt_rect = {board_x, settings.px(126), board_width,
                           static_cast<int>(settings.FONT_SIZE_MEDIUM * 2.7)};
-    const int area_top = layout.prompt_rect.bottom() + 16;
+    const int area_top = layout.prompt_rect.bottom() + settings.px(16);
     layout.grid_area = {board_x, area_top, board_width,
-                        settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - 80};
+                        settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - settings.px(80)};
     layout.cell_rects =
-        get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, 14);
+        get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, settings.px(14));
     return layout;
 }
 

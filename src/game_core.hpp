@@ -161,6 +161,9 @@ class GameCore {
     // A new logical screen size: the board is laid out again around the same trial with the
     // same key focused. A shell adds what its window needs.
     virtual void set_screen_size(ScreenSize size);
+    // New settings altogether (a desktop window resized, maximised or moved to a display of
+    // another scale): the board is laid out again as for a new screen size.
+    void set_settings(const Settings& settings);
     // Starts a session if none runs, then the level, then its first trial.
     void start_level(int level_index);
     // Writes a running session as "stopped"; the entry points' clean-up.

@@ -104,8 +104,13 @@ class UIRenderer {
 
     UIFont& font_of(FontSize size);
 
+    // New settings (the window was resized or moved to a display of another scale): the
+    // fonts are loaded again where their sizes changed.
+    void use_settings(const Settings& next);
+
     const LanguageManager* lang;
     Settings settings;
+    FontLookup font_lookup; // where the fonts came from
     UIFont font_large;
     UIFont font_medium;
     UIFont font_small;
