@@ -48,8 +48,16 @@ Settings Settings::for_window(ScreenSize pixels, double scale) {
     if (!(scale > 0.0)) {
         scale = 1.0;
     }
+    const int layout_width = static_cast<int>(std::lround(pixels.width / scale));
     const int layout_height = static_cast<int>(std::lround(pixels.height / scale));
-    const Settings fonts = for_screen(pixels.width, std::min(layout_height, 900));
+    // The fonts grow with the height, from the 740-line sizes to the 900-line ones; on a window
+    // narrower than the rule's 1100 they are those of a height in the rule's proportion
+    // (740 / 1100), so that the widest lines still fit across.
+    int font_height = std::min(layout_height, 900);
+    if (layout_width < 1100) {
+        font_height = std::min(font_height, layout_width * 740 / 1100);
+    }
+    const Settings fonts = for_screen(pixels.width, font_height);
     Settings s = fonts;
     s.SCREEN_HEIGHT = pixels.height;
     s.SCALE = scale;

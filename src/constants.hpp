@@ -125,13 +125,13 @@ struct Settings {
 ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height);
 
 // The smallest window, in layout pixels, at which no key is cut and every screen shows all of
-// its texts: below a height of 690 the fonts stay at their floors (52, 38, 28), and then
+// its texts. Below 693 lines (or 1030 columns) the fonts stay at their floors, 52, 38 and 28:
 // - 600 high leaves each of the four key rows 62 pixels, room for a key label of the medium
-//   size (38) with its outline, and keeps the menu's lines and the guide's page apart;
-// - 900 wide holds the widest line of any screen, the menu's subtitle at the medium size
-//   (843 pixels with the packaged font), with a margin of 28 on each side.
-// tests/ui_window_sizes_test.cpp draws every screen at this size and above.
-inline constexpr ScreenSize MINIMUM_WINDOW_SIZE{900, 600};
+//   size with the key's outline, and keeps the menu's lines apart;
+// - 980 wide holds the widest line of any screen, the guide's longest at the small size,
+//   which ends 932 pixels from the left edge, with about its left margin (42) on the right.
+// tests/engine_window_test.cpp draws every screen at this size and at larger ones.
+inline constexpr ScreenSize MINIMUM_WINDOW_SIZE{980, 600};
 
 // The window's first size, in layout pixels: the desktop rule applied to the work area (the
 // display less its taskbars and panels), then shrunk where the window with the frame around

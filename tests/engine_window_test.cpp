@@ -1,6 +1,7 @@
 // The desktop window as the player handles it: resized mid-number, a key held down, a double
 // click that would carry into the next screen. Real SDL events on the headless video driver.
 #include "engine_support.hpp"
+#include "pixel_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,83 @@ TEST_F(Window, a_resize_mid_number_lays_the_keys_out_for_the_new_size) {
     }
     dial_next_digit(*game);
     EXPECT_EQ(trial().step, 3);
+}
+
+// Every screen at the smallest window and at the sizes the first window takes on small and
+// high-DPI screens: no text runs past the window's right or bottom edge (drawn on a larger
+// surface, where it would leave ink), every key lies inside and holds its label.
+TEST(WindowSizes, every_screen_fits_from_the_smallest_window_up) {
+    struct Case {
+        ScreenSize pixels;
+        double scale;
+    };
+    const Case cases[] = {
+        {MINIMUM_WINDOW_SIZE, 1.0},
+        {{1900, 600}, 1.0},
+        {{MINIMUM_WINDOW_SIZE.width, 1000}, 1.0},
+        {{1022, 740}, 1.0},
+        {{1220, 695}, 1.0},
+        {{1306, 703}, 1.0},
+        {{1920, 1050}, 1.0},
+        {{2880, 1800}, 2.0},
+        {{MINIMUM_WINDOW_SIZE.width * 2, MINIMUM_WINDOW_SIZE.height * 2}, 2.0},
+    };
+    FontLookup fonts = default_font_lookup();
+    fonts.base_dir = ROMIKA_SOURCE_DIR;
+    const LanguageManager lang;
+    constexpr int SPARE = 400;
+    for (const Case& c : cases) {
+        const int w = c.pixels.width;
+        const int h = c.pixels.height;
+        const std::string name =
+            std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(c.scale);
+        const Settings settings = Settings::for_window(c.pixels, c.scale);
+        UIRenderer ui(lang, settings, fonts);
+        TempDir dir;
+        CoreOptions options;
+        options.settings = settings;
+        options.seed = 7;
+        options.log_dir = dir / "session_logs";
+        options.fallback_log_dir = dir / "fallback";
+        GameCore core(GameConfig{"로미카", "orvel_73_romika", Game::GRID_COLUMNS}, options);
+
+        std::vector<FrameView> views(5);
+        views[0].screen = Screen::menu;
+        views[1].screen = Screen::level_complete;
+        views[1].summary_lines = {level_summary_line(12, 12)};
+        views[2].screen = Screen::game_complete;
+        views[2].summary_lines = {"전체 찾은 낱말 390"};
+        views[3].screen = Screen::license;
+        views[4].screen = Screen::records;
+        core.apply(Command::of(Command::Kind::press));
+        core.apply(Command::of(Command::Kind::move_focus));
+        views.emplace_back();
+        core.build_view(views.back());
+        ASSERT_EQ(views.back().screen, Screen::playing) << name;
+
+        for (const FrameView& view : views) {
+            const std::string what = name + " " + std::string(state_word(view.screen));
+            SurfacePtr surface = make_surface(w + SPARE, h + SPARE, COLORS::BACKGROUND);
+            SurfaceTarget target(surface.get());
+            ui.draw_frame(target, view);
+            EXPECT_EQ(ink_box(surface.get(), {w, 0, SPARE, h + SPARE}, COLORS::BACKGROUND),
+                      std::nullopt)
+                << what << ": ink right of the window";
+            EXPECT_EQ(ink_box(surface.get(), {0, h, w + SPARE, SPARE}, COLORS::BACKGROUND),
+                      std::nullopt)
+                << what << ": ink below the window";
+        }
+        const FrameView& board = views.back();
+        const int border = settings.px(3);
+        for (std::size_t i = 0; i < board.cell_rects.size(); ++i) {
+            const Rect& cell = board.cell_rects[i];
+            EXPECT_TRUE(cell.x >= 0 && cell.y >= 0 && cell.right() <= w && cell.bottom() <= h)
+                << name << ": key " << i << " leaves the window";
+            const TextSize label = ui.font_medium.size_text(board.cell_labels[i]);
+            EXPECT_LE(label.h, cell.h - 2 * border) << name << ": key " << i << "'s label";
+            EXPECT_LE(label.w, cell.w - 2 * border) << name << ": key " << i << "'s label";
+        }
+    }
 }
 
 } // namespace

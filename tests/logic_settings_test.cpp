@@ -45,7 +45,7 @@ TEST(ScreenSize, first_window_fits_the_work_area_with_its_frame) {
         {{1280, 720}, {2, 25}, {1220, 695}},  // lower than 740 with the title bar
         {{1366, 728}, {2, 25}, {1306, 703}},  // 1366 x 768 less a 40-pixel taskbar
         {{1920, 1080}, {0, 0}, {1440, 900}},  // 3840 x 2160 at 200 %, in layout pixels
-        {{800, 600}, {2, 25}, {900, 600}},    // smaller than the smallest window: that one
+        {{800, 600}, {2, 25}, {980, 600}},    // smaller than the smallest window: that one
     };
     for (const auto& c : cases) {
         EXPECT_EQ(window_size_for_work_area(c.work_area, c.frame), c.window)
