@@ -50,13 +50,12 @@ Settings Settings::for_window(ScreenSize pixels, double scale) {
     }
     const int layout_width = static_cast<int>(std::lround(pixels.width / scale));
     const int layout_height = static_cast<int>(std::lround(pixels.height / scale));
-    // The fonts grow with the height, from the 740-line sizes to the 900-line ones; on a window
-    // narrower than the rule's 1100 they are those of a height in the rule's proportion
-    // (740 / 1100), so that the widest lines still fit across.
-    int font_height = std::min(layout_height, 900);
-    if (layout_width < 1100) {
-        font_height = std::min(font_height, layout_width * 740 / 1100);
-    }
+    // The fonts grow with the height, from the 740-line sizes to the 900-line ones, but no
+    // further than the width allows: the guide's longest line, 42 pixels in from the left, is
+    // about 1.22 times the height its small font belongs to (890 pixels at 740 lines), and a
+    // window holds it with as much room on the right while that height is at most
+    // (width - 84) * 4 / 5. No size the desktop rule gives is narrower than that.
+    const int font_height = std::min({layout_height, 900, (layout_width - 84) * 4 / 5});
     const Settings fonts = for_screen(pixels.width, font_height);
     Settings s = fonts;
     s.SCREEN_HEIGHT = pixels.height;

@@ -114,7 +114,8 @@ struct Settings {
     static Settings for_screen(int width, int height);
     // A window of `pixels` surface pixels at `scale`: laid out as a screen of pixels / scale,
     // drawn at the scale. The fonts follow the layout's height as on a screen of that size,
-    // but stop growing at the 900-pixel sizes: the header bar is made for those.
+    // but stop growing at the 900-pixel sizes (the header bar is made for those) and where
+    // the guide's lines would no longer fit across.
     static Settings for_window(ScreenSize pixels, double scale);
     // The window's size in layout pixels.
     ScreenSize layout_size() const;
@@ -125,7 +126,8 @@ struct Settings {
 ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height);
 
 // The smallest window, in layout pixels, at which no key is cut and every screen shows all of
-// its texts. Below 693 lines (or 1030 columns) the fonts stay at their floors, 52, 38 and 28:
+// its texts. Below 693 lines the fonts stay at their floors, 52, 38 and 28 (at most 53, 39
+// and 28 at 980 columns):
 // - 600 high leaves each of the four key rows 62 pixels, room for a key label of the medium
 //   size with the key's outline, and keeps the menu's lines apart;
 // - 980 wide holds the widest line of any screen, the guide's longest at the small size,
