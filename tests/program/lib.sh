@@ -20,9 +20,15 @@ KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
 # packaged font (GUIDE_PITCH), and the session file's CSV_NAME and CSV_HEADER, as the program
 # itself computes them (romika_layout).
 load_layout() {
+    load_layout_at "$1" 1440x900
+}
+
+# load_layout_at BUILD_DIR WxH [SCALE]: the same for a window of WxH pixels at a display scale
+# (FONT_SIZES and LAYOUT_SCALE too).
+load_layout_at() {
     local tool="$1/romika_layout" layout
     [[ -x "$tool" ]] || die "no $tool to read the board's layout from"
-    layout=$("$tool" 1440x900) || die "romika_layout failed"
+    layout=$("$tool" "$2" --scale "${3:-1}") || die "romika_layout failed"
     eval "$layout"
 }
 
