@@ -380,19 +380,21 @@ if ($cmd eq "px") {
     # Cells with the ring on all four sides, 3 columns from a base, as the layout has them.
     my ($ref, $save) = @a;
     my ($bx, $by, $sx, $sy, $cw, $ch) = split /,/, $ENV{PIX_CELLS};
+    my $s = $ENV{PIX_SCALE} || 1; # lengths of the layout are drawn this many times larger
     my @on;
     for my $i (0 .. 11) {
         my ($x, $y) = ($bx + ($i % 3) * $sx, $by + int($i / 3) * $sy);
         my ($cx, $cy) = ($x + int($cw / 2), $y + int($ch / 2));
-        my @sides = ([$x - 4, $cy], [$x + $cw + 3, $cy], [$cx, $y - 4], [$cx, $y + $ch + 3]);
+        my @sides = ([$x - 4 * $s, $cy], [$x + $cw + 3 * $s, $cy], [$cx, $y - 4 * $s],
+                     [$cx, $y + $ch + 3 * $s]);
         push @on, $i unless grep { px(@$_) ne $ENV{PIX_ACCENT} } @sides;
     }
-    # The feedback box stands in the header bar (rows 18 to 110 inside its band), across the
-    # middle column of the screen: its top band is the first run of three pixels there in one
+    # The feedback box stands in the header bar (rows 18 to 110 inside its band, at scale 1),
+    # across the middle column of the screen: its top band is the first run of three pixels there in one
     # of the box colours.
     my $box = "none";
     my $mid = int($w / 2);
-    for my $y (18 .. 107) {
+    for my $y (int(18 * $s) .. int(107 * $s)) {
         my $p = px($mid, $y);
         next unless grep { $_ eq $p } split /;/, $ENV{PIX_BOXES};
         if (px($mid, $y + 1) eq $p && px($mid, $y + 2) eq $p) { $box = $p; last }
@@ -415,6 +417,7 @@ _pix() {
     cells="$(cell_x 0),$(cell_y 0),$(($(cell_x 1) - $(cell_x 0))),$(($(cell_y 3) - $(cell_y 0))),"
     cells+="$(_cell_field 0 2),$(_cell_field 0 3)"
     PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG PIX_ACCENT=$ACCENT PIX_PROMPT=$PROMPT_RECT \
+        PIX_SCALE=${LAYOUT_SCALE:-1} \
         PIX_CELLS="$cells" PIX_BOXES="$SUCCESS;$ERROR" perl -e "$PIX_PL" -- "$@"
 }
 
