@@ -156,11 +156,13 @@ std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* s
 // ---- Press guard ----------------------------------------------------------------------------
 
 void PressGuard::note_screen(Screen screen, Uint32 now) {
-    if (screen == Screen::feedback) {
-        screen = Screen::playing;
-    }
-    if (screen != screen_) {
-        screen_ = screen;
+    const bool board = screen == Screen::playing || screen == Screen::feedback;
+    // The board coming, or giving way to a completion screen; not the way back to the menu
+    // that Escape takes.
+    const bool guarded = board != on_board_ && (board || screen == Screen::level_complete ||
+                                                screen == Screen::game_complete);
+    on_board_ = board;
+    if (guarded) {
         changed_ = true;
         changed_at_ = now;
         ++serial_;

@@ -63,22 +63,23 @@ class FrameClock {
 std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* screen,
                                           PageHost* page);
 
-// Keeps presses meant for one screen from landing on the next: a press within
-// PRESS_GUARD_MS after the screen changed, and every further click of a double click that
-// began on another screen. Times are SDL's milliseconds (event timestamps, SDL_GetTicks), so
-// a loop that sleeps while nothing changes measures them the same.
+// Keeps presses meant for one screen from landing on the next where the board comes or goes
+// (the menu or a level-complete screen to the board, the board to a level-complete screen):
+// a press within PRESS_GUARD_MS after the change, and every further click of a double click
+// that began on the screen before. Times are SDL's milliseconds (event timestamps,
+// SDL_GetTicks), so a loop that sleeps while nothing changes measures them the same.
 class PressGuard {
   public:
     explicit PressGuard(Uint32 guard_ms = PRESS_GUARD_MS) : guard_ms_(guard_ms) {}
-    // The screen on show at `now`; a change of screen starts the guard's time. The board's
-    // states ("playing", "feedback") are one screen.
+    // The screen on show at `now`; the board coming, or giving way to a completion screen,
+    // starts the guard's time. The board's states ("playing", "feedback") are one screen.
     void note_screen(Screen screen, Uint32 now);
     // Whether the press `event` gave must be ignored.
     bool holds_back(const SDL_Event& event);
 
   private:
     Uint32 guard_ms_;
-    Screen screen_ = Screen::menu;
+    bool on_board_ = false;
     bool changed_ = false;
     Uint32 changed_at_ = 0;
     std::uint64_t serial_ = 0;       // counts the changes of screen

@@ -59,6 +59,15 @@ TEST(PressGuard, leaves_quick_presses_on_one_screen_alone) {
     EXPECT_FALSE(guard.holds_back(press_at(2110, SDL_MOUSEBUTTONDOWN, 1)));
     guard.note_screen(Screen::playing, 3300);
     EXPECT_FALSE(guard.holds_back(press_at(3310, SDL_KEYDOWN)));
+    // Between two screens without the board, nothing is held back (the guide to the menu).
+    PressGuard menus;
+    menus.note_screen(Screen::license, 500);
+    menus.note_screen(Screen::menu, 1000);
+    EXPECT_FALSE(menus.holds_back(press_at(1010, SDL_KEYDOWN)));
+    // Nor on the way back from the board that Escape takes.
+    menus.note_screen(Screen::playing, 2000);
+    menus.note_screen(Screen::menu, 3000);
+    EXPECT_FALSE(menus.holds_back(press_at(3010, SDL_KEYDOWN)));
     // The same run of clicks goes on onto the level-complete screen: held back there.
     guard.note_screen(Screen::level_complete, 4000);
     EXPECT_TRUE(guard.holds_back(press_at(4400, SDL_MOUSEBUTTONDOWN, 2)));

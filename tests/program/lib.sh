@@ -281,6 +281,11 @@ wait_exit() {
 
 # ---- Input ----------------------------------------------------------------------------------
 
+# The game takes no press for 300 ms after the board comes or goes to a completion screen (the
+# second click of a double click belongs to the screen before); a person's next press comes
+# later than that, and so does a test's.
+past_press_guard() { sleep 0.35; }
+
 key() { xdotool key --window "$WIN" "$@"; }
 click_at() { xdotool mousemove --window "$WIN" "$1" "$2" click --delay 0 1; }
 click_cell() { click_at "$(cell_cx "$1")" "$(cell_cy "$1")"; }

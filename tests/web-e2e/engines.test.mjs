@@ -18,7 +18,7 @@ import { fileURLToPath } from "node:url";
 import { ENGINES, can, startSite, withEngine } from "./engines.mjs";
 import {
   KEYPAD, cellCentre, clickCell, dialSession, numberToDial, parseCsv, playLevel, playSession, sessionRows,
-  sessionText, startGame, view, waitForMenu, waitForText
+  sessionText, startGame, view, waitForMenu, waitForText, pastPressGuard
 } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -70,6 +70,7 @@ for (const engine of ENGINES) {
         await shot(browser, tab, "level-dialog");
         await tab.click("#modal-primary"); // on to level 2
         await tab.waitForFunction(() => document.getElementById("hud-left").textContent.startsWith("단계 2"));
+        await pastPressGuard();
 
         const digits = await numberToDial(tab);
         if (can(engine, "touch")) {

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { KEYPAD, recordStates, serve, waitForMenu, waitForText, withBrowser } from "./support.mjs";
+import { KEYPAD, recordStates, serve, waitForMenu, waitForText, withBrowser, pastPressGuard } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -44,6 +44,7 @@ async function open(page) {
 async function startBoard(page, touch) {
   await (touch ? page.tap("#start-button") : page.click("#start-button"));
   await page.waitForFunction(() => !document.getElementById("hud").hidden && document.querySelectorAll("#blocks .block").length === 13);
+  await pastPressGuard();
 }
 
 // The number to dial, from the prompt before the first press.

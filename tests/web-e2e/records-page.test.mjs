@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { keyboardBackOnCanvas, playSession, serve, waitForMenu, withBrowser } from "./support.mjs";
+import { keyboardBackOnCanvas, playSession, serve, waitForMenu, withBrowser, pastPressGuard } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -184,6 +184,7 @@ describe("records dialog", { timeout: 180000 }, () => {
 
       await page.click("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       await page.focus("#canvas");
       await page.keyboard.press("r");
       await page.waitForFunction(() => window.__keysHandled === 2, null, { timeout: 5000 });

@@ -95,6 +95,7 @@ fi
 load_layout_at "$BUILD" "${WW}x${WH}" 2
 key space
 wait_for 5 focus_is 0 || die "192 dpi: Space did not open the board with the focus on key 1"
+past_press_guard
 shot dpi192-board
 FOCUS=0
 CORRECT=0
