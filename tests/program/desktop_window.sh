@@ -209,6 +209,13 @@ for case in "${CASES[@]}"; do
     expect_eq "$name: window size" "${WW}x${WH}" "$expected"
     use_window_size
     keys_inside "$name"
+    if [[ $name == 1920x1080-96 ]]; then
+        if xprop -id "$WIN" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; then
+            pass "the window has the program's icon (64 x 64)"
+        else
+            fail "the window has no icon (_NET_WM_ICON)"
+        fi
+    fi
 
     # Ink heights of the menu's title and subtitle, in the screen's own pixels.
     shot "menu-$name"
