@@ -95,7 +95,7 @@
     var w = 0;
     for (var i = 0; i < text.length; i++) {
       var c = text.charCodeAt(i);
-      w += c >= 0x1100 ? 1.0 : c === 32 ? 0.3 : 0.62;
+      w += c >= 0x1100 ? 0.95 : c === 32 ? 0.28 : 0.58; // Hangul is about 0.9 em, digits 0.55
     }
     return w * FONT;
   }
@@ -103,7 +103,7 @@
   function chart(view) {
     var texts = view.texts;
     var points = view.chart;
-    var W = 480, PAD = 12, L = 100, R = W - PAD, PH = 110, GAP = 16;
+    var W = 480, PAD = 12, L = 96, R = W - PAD, PH = 110, GAP = 12;
     var pw = R - L;
     var slots = view.chart_slots;
     var first = slots - points.length;
@@ -125,7 +125,7 @@
 
     var levelsTop = LINE + LINE / 2 + 8;
     var shareTop = levelsTop + PH + LINE / 2 + 4 + LINE + LINE / 2;
-    var datesY = shareTop + PH + LINE / 2 + 12;
+    var datesY = shareTop + PH + LINE + 4;
     var H = datesY + (withYear ? LINE : 0) + LINE / 2 + 8;
     var node = svg("svg", { viewBox: "0 0 " + W + " " + H, role: "img", "class": "records-chart" });
     node.appendChild(svg("title", {}, texts.chart_title));
@@ -134,7 +134,7 @@
       { top: levelsTop, heading: texts.chart_levels, ticks: texts.level_ticks, name: "levels" },
       { top: shareTop, heading: texts.chart_share, ticks: texts.share_ticks, name: "share" }
     ].forEach(function (c) {
-      var g = node.appendChild(svg("g", { "class": "plot " + c.name }));
+      var g = node.appendChild(svg("g", { "class": c.name + "-plot" }));
       g.appendChild(svg("text", { x: PAD, y: c.top - LINE / 2 - LINE / 2 - 4, "class": "heading" }, c.heading));
       [0, 0.5, 1].forEach(function (v, i) {
         var y = c.top + PH - v * PH;
