@@ -20,23 +20,32 @@ inline constexpr bool IS_WEB_PLATFORM = false;
 
 inline constexpr int FPS = 60;
 inline constexpr int FEEDBACK_DURATION = 72;
+// How long a feedback message stays readable at least, unless the next press replaces it: 3 s,
+// long enough for a slow reader. Counted as FEEDBACK_DURATION is, so the box is drawn in the
+// 180 frames from the press's on. The game's flow keeps its own countdown (FEEDBACK_DURATION).
+inline constexpr int FEEDBACK_DISPLAY_FRAMES = 3 * FPS + 1;
 inline constexpr int TOTAL_LEVELS = 20;
 inline constexpr int TRIALS_PER_LEVEL = 3;
 
 inline constexpr std::array<std::string_view, 12> KEYPAD = {"1", "2", "3", "4", "5", "6",
                                                             "7", "8", "9", "*", "0", "#"};
 
+// The palette. Every text stands out from what lies behind it by at least 4.5 : 1, and every
+// edge of a key, panel or dialog, the focus ring and the records chart's marks by at least
+// 3 : 1 (the README lists each pairing); the greens, reds, blues and the ring's orange are the
+// calm hues of the first palette, deepened until they do. The page's style sheets use the same
+// values (tests/ui_contrast_test.cpp holds both to the floors).
 namespace COLORS {
 inline constexpr Color WHITE{255, 255, 255};
 inline constexpr Color BLACK{48, 50, 62};
-inline constexpr Color DARK_GRAY{106, 110, 128};
-inline constexpr Color LIGHT_GRAY{236, 238, 246};
+inline constexpr Color DARK_GRAY{95, 99, 118};
+inline constexpr Color LIGHT_GRAY{236, 238, 246}; // the records chart's faint grid lines
 inline constexpr Color BACKGROUND{248, 249, 252};
 inline constexpr Color PANEL{236, 240, 250};
-inline constexpr Color PANEL_BORDER{156, 172, 208};
-inline constexpr Color SUCCESS{73, 171, 112};
-inline constexpr Color ERROR{215, 95, 95};
-inline constexpr Color ACCENT{250, 191, 96};
+inline constexpr Color PANEL_BORDER{117, 139, 189};
+inline constexpr Color SUCCESS{51, 120, 79};
+inline constexpr Color ERROR{190, 58, 58};
+inline constexpr Color ACCENT{196, 123, 6};
 inline constexpr Color HEADER{88, 112, 160};
 inline constexpr Color SOFT_BLUE{238, 242, 251};
 } // namespace COLORS

@@ -22,8 +22,9 @@ struct FrameView {
     Rect prompt_rect;             // where it goes
     std::vector<Rect> cell_rects; // the keys, in the order of `cell_labels`
     std::vector<std::string_view> cell_labels;
-    int focus_index = 0;         // the key with the focus ring
-    bool feedback_shown = false; // the feedback box, over the board
+    int focus_index = 0;          // the key with the focus ring
+    bool focus_ring_shown = true; // hidden after a touch on the web
+    bool feedback_shown = false;  // the feedback box, over the board
     std::string_view feedback_text;
     Color feedback_color;
 

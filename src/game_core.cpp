@@ -52,6 +52,7 @@ Outcome GameCore::_on_menu(const Command& c) {
     switch (c.kind) {
     case Kind::press:
     case Kind::pointer:
+        _note_input(c);
         _start_new_game();
         return Outcome::applied;
     case Kind::open_guide:
@@ -64,6 +65,7 @@ Outcome GameCore::_on_menu(const Command& c) {
         _open_records();
         return Outcome::applied;
     case Kind::page_start:
+        _note_input(c);
         _reset_start_fields();
         _start_new_game();
         return Outcome::applied;
@@ -84,6 +86,7 @@ Outcome GameCore::_on_board(const Command& c) {
         if (!playing || state_.cell_rects.empty()) {
             return Outcome::ignored;
         }
+        _note_input(c);
         state_.keyboard_focus_index =
             move_rect_focus(state_.cell_rects, state_.keyboard_focus_index, c.arrow);
         return Outcome::applied;
@@ -91,12 +94,14 @@ Outcome GameCore::_on_board(const Command& c) {
         if (!playing || state_.cell_rects.empty()) {
             return Outcome::ignored;
         }
+        _note_input(c);
         _handle_cell(state_.keyboard_focus_index);
         return Outcome::applied;
     case Kind::pointer:
         if (!playing) {
             return Outcome::ignored;
         }
+        _note_input(c);
         _pointer_pressed(c.point);
         return Outcome::applied;
     default:
@@ -109,6 +114,7 @@ Outcome GameCore::_on_level_complete(const Command& c) {
     case Kind::press:
     case Kind::pointer:
     case Kind::page_next:
+        _note_input(c);
         _go_next_level();
         return Outcome::applied;
     case Kind::page_menu:
@@ -168,6 +174,19 @@ Outcome GameCore::_on_records(const Command& c) {
     }
 }
 
+void GameCore::_note_input(const Command& c) {
+    // The ring follows the keyboard: a finger has no use for it, and the keys bring it back.
+    if (!rules_.touch_hides_focus_ring) {
+        return;
+    }
+    const bool keyboard = c.kind == Kind::move_focus || c.kind == Kind::press;
+    if (keyboard) {
+        state_.focus_ring_hidden = false;
+    } else if (c.touch) {
+        state_.focus_ring_hidden = true;
+    }
+}
+
 void GameCore::_pointer_pressed(Point pointer_pos) {
     // The first key that holds the point; between keys and on the header nothing happens.
     for (std::size_t i = 0; i < state_.cell_rects.size(); ++i) {
@@ -181,6 +200,9 @@ void GameCore::_pointer_pressed(Point pointer_pos) {
 // ---- The frame ------------------------------------------------------------------------------
 
 void GameCore::tick() {
+    if (state_.feedback_display_timer > 0) {
+        --state_.feedback_display_timer;
+    }
     if (state_.feedback_timer > 0) {
         --state_.feedback_timer;
         if (state_.feedback_timer == 0 && state_.screen == Screen::feedback) {
@@ -203,6 +225,7 @@ void GameCore::build_view(FrameView& view) const {
             view.cell_labels[i] = trial->cells[i].text;
         }
         view.focus_index = state_.keyboard_focus_index;
+        view.focus_ring_shown = !state_.focus_ring_hidden;
     } else {
         view.level = {};
         view.prompt.clear();
@@ -210,8 +233,9 @@ void GameCore::build_view(FrameView& view) const {
         view.cell_rects.clear();
         view.cell_labels.clear();
         view.focus_index = 0;
+        view.focus_ring_shown = true;
     }
-    view.feedback_shown = trial != nullptr && state_.feedback_timer > 0;
+    view.feedback_shown = trial != nullptr && state_.feedback_display_timer > 0;
     view.feedback_text = view.feedback_shown ? state_.feedback_text : std::string_view();
     view.feedback_color = view.feedback_shown ? state_.feedback_color : Color{};
     if (state_.screen == Screen::level_complete) {
@@ -275,6 +299,7 @@ void GameCore::_set_feedback(const FeedbackKind& kind) {
     state_.feedback_text = language_manager.get_text(kind.key);
     state_.feedback_color = kind.color;
     state_.feedback_timer = feedback_duration();
+    state_.feedback_display_timer = std::max(feedback_duration(), rules_.feedback_display_frames);
 }
 
 void GameCore::_advance_after_feedback() {
@@ -335,9 +360,13 @@ void GameCore::_reset_start_fields() {
     state_.summary_lines.clear();
     state_.feedback_text = {};
     state_.feedback_timer = 0;
+    state_.feedback_display_timer = 0;
 }
 
 void GameCore::start_level(int level_index) {
+    // A message belongs to the level it was given in: a new level keeps it only for what is
+    // left of its countdown.
+    state_.feedback_display_timer = std::min(state_.feedback_display_timer, state_.feedback_timer);
     _ensure_session_started();
     level_manager.start_level(level_index);
     _prepare_trial();

@@ -36,14 +36,24 @@ struct GameConfig {
 
 // The rules a flavour of the game brings with it; the desktop's are the defaults.
 struct GameRules {
-    // Frames the feedback box stays (the web's 30 keep its flow brisk in a page).
+    // Frames of the feedback countdown, which ignores presses after a whole number and then
+    // moves on (the web's 30 keep its flow brisk in a page).
     int feedback_frames = FEEDBACK_DURATION;
     // R opens the records screen; the web page shows the records in a dialog of its own.
     bool records_screen = true;
+    // Frames the feedback box is drawn at least, past the countdown, until the next press.
+    // None on the web: the page holds its own message box as long.
+    int feedback_display_frames = FEEDBACK_DISPLAY_FRAMES;
+    // A touch hides the focus ring until the keyboard is used: on a touch screen a ring that
+    // does not follow the finger looks like a hint.
+    bool touch_hides_focus_ring = false;
 };
 
-// The web flavour's rules: the feedback box for half a second of frames at most.
-inline constexpr GameRules WEB_GAME_RULES{std::min(FEEDBACK_DURATION, FPS / 2), false};
+// The web flavour's rules: the countdown for half a second of frames at most.
+inline constexpr GameRules WEB_GAME_RULES{.feedback_frames = std::min(FEEDBACK_DURATION, FPS / 2),
+                                          .records_screen = false,
+                                          .feedback_display_frames = 0,
+                                          .touch_hides_focus_ring = true};
 
 // What a test, a tool or a flavour may choose instead of the run's defaults.
 struct CoreOptions {
@@ -78,6 +88,7 @@ struct Command {
     Arrow arrow = Arrow::left;
     Point point;
     int amount = 0;
+    bool touch = false; // a pointer press by a finger, or a page action tapped
 
     static Command of(Kind kind) {
         Command c;
@@ -101,7 +112,9 @@ struct GameState {
     std::optional<Rect> prompt_rect; // set by the layout at every trial start
     std::vector<Rect> cell_rects;    // the keys in cell order; empty before the first trial
     int keyboard_focus_index = 0;    // the key with the focus ring
-    int feedback_timer = 0;          // frames left for the feedback box; 0: no box
+    bool focus_ring_hidden = false;  // since a touch, until the keyboard is used again
+    int feedback_timer = 0;          // frames left of the feedback countdown; 0: none
+    int feedback_display_timer = 0;  // frames the feedback box still shows; 0: no box
     std::string_view feedback_text;  // a catalogue text
     Color feedback_color = COLORS::SUCCESS;
     bool pending_advance = false; // a number was dialled in full: the countdown's end moves on
@@ -158,6 +171,10 @@ class GameCore {
     const Settings& settings() const { return settings_; }
     const GameRules& rules() const { return rules_; }
     int feedback_duration() const { return rules_.feedback_frames; }
+    // Whether a frame to come may differ from this one without any input: a countdown runs.
+    bool counting_down() const {
+        return state_.feedback_timer > 0 || state_.feedback_display_timer > 0;
+    }
 
   private:
     // One handler per screen: what each command does there.
@@ -179,6 +196,7 @@ class GameCore {
     void _set_feedback(const FeedbackKind& kind);
     void _handle_cell(int cell_index);
     void _pointer_pressed(Point pointer_pos);
+    void _note_input(const Command& c); // shows or hides the focus ring by the kind of input
     void _advance_after_feedback();
     void _ensure_session_started();
     void _finish_session(std::string_view status);

@@ -131,6 +131,7 @@ std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* s
         if (const std::optional<Point> pos = get_touch_pos(event, screen, page)) {
             Command c = Command::of(Command::Kind::pointer);
             c.point = *pos;
+            c.touch = event.type == SDL_FINGERDOWN;
             return c;
         }
         return std::nullopt;

@@ -105,7 +105,8 @@ EM_JS(int, romika_js_canvas_metrics, (double* out), {
         return -1;
     }
     var names = [
-        "left", "top", "width", "height", "clientX", "clientY", "viewportWidth", "viewportHeight"
+        "left", "top", "width", "height", "clientX", "clientY", "viewportWidth", "viewportHeight",
+        "touchPress"
     ];
     var mask = 0;
     for (var i = 0; i < names.length; i++) {
@@ -129,7 +130,7 @@ namespace {
 class BrowserPageHost final : public PageHost {
   public:
     std::optional<CanvasMetrics> canvas_metrics() override {
-        double values[8] = {};
+        double values[9] = {};
         const int mask = romika_js_canvas_metrics(values);
         if (mask < 0) {
             return std::nullopt;
@@ -146,6 +147,7 @@ class BrowserPageHost final : public PageHost {
         metrics.clientY = field(5);
         metrics.viewportWidth = field(6);
         metrics.viewportHeight = field(7);
+        metrics.touchPress = field(8);
         return metrics;
     }
 

@@ -15,6 +15,7 @@ struct CanvasMetrics {
     std::optional<double> left, top, width, height;
     std::optional<double> clientX, clientY;
     std::optional<double> viewportWidth, viewportHeight;
+    std::optional<double> touchPress; // 1 when the page's last press was a finger's, else 0
 };
 
 // A value returned by a page function, as far as the game cares to tell them apart.

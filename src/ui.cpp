@@ -22,10 +22,17 @@ constexpr int HEADER_BORDER = 2;
 constexpr int HEADER_INNER_TOP = HEADER_TOP + HEADER_BORDER;
 constexpr int HEADER_INNER_BOTTOM = HEADER_TOP + HEADER_HEIGHT - HEADER_BORDER;
 constexpr int HEADER_FIRST_TOP = 30;
+constexpr int HEADER_SIDE_X = 40; // the side columns' outer edges, this far in from the screen's
 // Lines stacked closer than this would look crowded; closer than the font's own line spacing
 // they would overlap.
 constexpr int HEADER_MIN_PITCH = 30;
 constexpr int GUIDE_MIN_PITCH = 24;
+
+// The feedback box: its text's padding, its band, and its gap to the header's side columns.
+constexpr int FEEDBACK_PAD_X = 36;
+constexpr int FEEDBACK_PAD_Y = 20;
+constexpr int FEEDBACK_BORDER = 3;
+constexpr int FEEDBACK_GAP = 16;
 
 // The records screen: its margins, the gaps between the table's columns and before the chart,
 // and the narrowest chart worth drawing.
@@ -138,13 +145,12 @@ void UIRenderer::draw_top_bar(DrawTarget& target, std::span<const std::string> l
                               std::string_view center_line,
                               std::span<const std::string> right_lines) {
     const int w = settings.SCREEN_WIDTH;
-    draw_panel(target, {20, HEADER_TOP, w - 40, HEADER_HEIGHT}, COLORS::WHITE, COLORS::PANEL_BORDER,
-               18, HEADER_BORDER);
+    draw_panel(target, header_rect(), COLORS::WHITE, COLORS::PANEL_BORDER, 18, HEADER_BORDER);
 
     const int pitch = header_pitch();
     int y = header_column_top(static_cast<int>(left_lines.size()));
     for (const std::string& line : left_lines) {
-        text_top_left(target, font_small, line, COLORS::BLACK, {40, y});
+        text_top_left(target, font_small, line, COLORS::BLACK, {HEADER_SIDE_X, y});
         y += pitch;
     }
     if (!center_line.empty()) {
@@ -152,17 +158,55 @@ void UIRenderer::draw_top_bar(DrawTarget& target, std::span<const std::string> l
     }
     y = header_column_top(static_cast<int>(right_lines.size()));
     for (const std::string& line : right_lines) {
-        text_top_right(target, font_small, line, COLORS::BLACK, {w - 40, y});
+        text_top_right(target, font_small, line, COLORS::BLACK, {w - HEADER_SIDE_X, y});
         y += pitch;
     }
 }
 
+Rect UIRenderer::header_rect() const {
+    return {20, HEADER_TOP, settings.SCREEN_WIDTH - 40, HEADER_HEIGHT};
+}
+
+std::string_view UIRenderer::header_centre_line(const FrameView& view) const {
+    // While the feedback box shows, it stands where the instruction was.
+    return view.feedback_shown ? std::string_view() : lang->get_text("find_all");
+}
+
+FeedbackBox UIRenderer::feedback_box(std::string_view text, std::span<const std::string> left_lines,
+                                     std::span<const std::string> right_lines) {
+    const Rect bar = header_rect();
+    const Rect inside = bar.inflated(-2 * HEADER_BORDER, -2 * HEADER_BORDER);
+    // The room between the side columns, a gap clear of each.
+    int left = inside.x;
+    for (const std::string& line : left_lines) {
+        left = std::max(left, HEADER_SIDE_X + font_small.text_width(line) + FEEDBACK_GAP);
+    }
+    int right = inside.right();
+    for (const std::string& line : right_lines) {
+        right = std::min(right, settings.SCREEN_WIDTH - HEADER_SIDE_X -
+                                    font_small.text_width(line) - FEEDBACK_GAP);
+    }
+    for (const FontSize size : {FontSize::medium, FontSize::small}) {
+        const TextSize text_size = font_of(size).size_text(text);
+        const Rect box = Rect::centered_at({bar.centerx(), bar.centery()}, text_size.w, text_size.h)
+                             .inflated(FEEDBACK_PAD_X, FEEDBACK_PAD_Y);
+        if (box.w <= right - left && box.h <= inside.h) {
+            // Centred on the bar, moved aside only as far as a side column asks.
+            const int x = std::clamp(box.x, left, right - box.w);
+            return {{x, box.y, box.w, box.h}, size};
+        }
+    }
+    // Too long for the room beside the columns: the whole bar is the box for its moment.
+    return {inside, FontSize::small};
+}
+
 void UIRenderer::draw_feedback(DrawTarget& target, std::string_view text, Color color) {
-    const TextImage image = font_medium.render(text, color);
-    const Point centre{settings.SCREEN_WIDTH / 2, settings.SCREEN_HEIGHT - 52};
-    const int text_h = image ? image.h() : font_medium.size_text(text).h;
-    const Rect text_rect = Rect::centered_at(centre, image.w(), text_h);
-    draw_panel(target, text_rect.inflated(36, 20), COLORS::WHITE, color, 14, 3);
+    const FeedbackBox box = feedback_box(text, header_left_, header_right_);
+    UIFont& font = font_of(box.font);
+    const TextImage image = font.render(text, color);
+    draw_panel(target, box.rect, COLORS::WHITE, color, 14, FEEDBACK_BORDER);
+    const int text_h = image ? image.h() : font.size_text(text).h;
+    const Rect text_rect = Rect::centered_at(box.rect.center(), image.w(), text_h);
     draw_text_image(target, image, text_rect.x, text_rect.y);
 }
 
@@ -522,7 +566,7 @@ void UIRenderer::draw_board(DrawTarget& target, const FrameView& view) {
     append_number(count_line, info.found);
     count_line.append(" / ");
     append_number(count_line, info.targets);
-    draw_top_bar(target, header_left_, lang->get_text("find_all"), header_right_);
+    draw_top_bar(target, header_left_, header_centre_line(view), header_right_);
 
     draw_panel(target, view.prompt_rect, COLORS::SOFT_BLUE, COLORS::PANEL_BORDER, PROMPT_RADIUS);
     draw_prompt_text(target, view.prompt_rect, view.prompt);
@@ -532,7 +576,8 @@ void UIRenderer::draw_board(DrawTarget& target, const FrameView& view) {
                    CELL_BORDER_WIDTH);
         draw_cell_label(target, view.cell_rects[i], view.cell_labels[i]);
     }
-    if (view.focus_index >= 0 && view.focus_index < static_cast<int>(view.cell_rects.size())) {
+    if (view.focus_ring_shown && view.focus_index >= 0 &&
+        view.focus_index < static_cast<int>(view.cell_rects.size())) {
         draw_rect_focus(target, view.cell_rects[static_cast<std::size_t>(view.focus_index)],
                         COLORS::ACCENT);
     }

@@ -30,6 +30,12 @@ inline constexpr int RECORDS_DATE_MARK_HEIGHT = 8;
 enum class FontSize { large, medium, small };
 enum class TextAnchor { center, top_left, top_right };
 
+// Where the feedback box goes and the size of its text.
+struct FeedbackBox {
+    Rect rect;
+    FontSize font = FontSize::medium;
+};
+
 // A text of the screen, placed by one of the anchors.
 struct RecordsText {
     FontSize font = FontSize::small;
@@ -71,7 +77,15 @@ class UIRenderer {
     virtual void draw_top_bar(DrawTarget& target, std::span<const std::string> left_lines,
                               std::string_view center_line = {},
                               std::span<const std::string> right_lines = {});
+    // The feedback box in the header bar's centre, beside the side columns of the board last
+    // drawn: above the keys, so that it covers none of them at any screen size.
     virtual void draw_feedback(DrawTarget& target, std::string_view text, Color color);
+    // Its place for `text` beside those side columns: centred in the bar at the medium size,
+    // else at the small one, moved aside only as far as a column asks; a text too long for
+    // the room beside them gets the whole inside of the bar.
+    FeedbackBox feedback_box(std::string_view text, std::span<const std::string> left_lines,
+                             std::span<const std::string> right_lines);
+    Rect header_rect() const;
     virtual void draw_level_complete(DrawTarget& target, std::span<const std::string> summary_lines,
                                      bool is_last_level);
     virtual void draw_game_complete(DrawTarget& target, std::span<const std::string> summary_lines);
@@ -102,6 +116,9 @@ class UIRenderer {
     UIFont font_small;
 
   protected:
+    // The header's centre line on the board: the instruction, or nothing while the feedback
+    // box takes its place.
+    virtual std::string_view header_centre_line(const FrameView& view) const;
     // The board's texts, painted here and handed to the page by the web renderer.
     virtual void draw_prompt_text(DrawTarget& target, const Rect& rect, std::string_view prompt);
     virtual void draw_cell_label(DrawTarget& target, const Rect& rect, std::string_view label);

@@ -265,12 +265,33 @@ std::optional<Command> command_from_action(std::string_view word) {
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the page's last press was a finger's: a button tapped starts a game as a tap on the
+// canvas would (without the focus ring).
+bool last_press_was_touch(PageHost* page) {
+    if (page == nullptr) {
+        return false;
+    }
+    try {
+        const std::optional<CanvasMetrics> metrics = page->canvas_metrics();
+        return metrics && metrics->touchPress && *metrics->touchPress > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 void _handle_action(MultiSelectGame& game, const std::optional<std::string>& action,
                     const BrowserOverlayBridge& bridge) {
     if (!action) {
         return;
     }
-    const std::optional<Command> command = command_from_action(*action);
+    std::optional<Command> command = command_from_action(*action);
+    if (command) {
+        command->touch = last_press_was_touch(game.page());
+    }
     // A word not for this screen is dropped, and the canvas gets no new focus.
     if (command && game.apply(*command) == Outcome::applied) {
         bridge.focus();

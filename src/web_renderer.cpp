@@ -111,6 +111,10 @@ void WebRenderer::draw_feedback(DrawTarget&, std::string_view text, Color) {
     capture_.toast.assign(text);
 }
 
+std::string_view WebRenderer::header_centre_line(const FrameView&) const {
+    return lang->get_text("find_all");
+}
+
 void WebRenderer::draw_prompt_text(DrawTarget&, const Rect& rect, std::string_view prompt) {
     _add_web_content_block(rect, prompt,
                            {{"fontSize", settings.FONT_SIZE_MEDIUM},

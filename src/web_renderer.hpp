@@ -116,6 +116,8 @@ class WebRenderer final : public UIRenderer {
     std::vector<WebContentBlock> _build_web_content_blocks() const { return capture_.blocks; }
 
   protected:
+    // The page places its own message box: the header keeps its instruction.
+    std::string_view header_centre_line(const FrameView& view) const override;
     void draw_prompt_text(DrawTarget& target, const Rect& rect, std::string_view prompt) override;
     void draw_cell_label(DrawTarget& target, const Rect& rect, std::string_view label) override;
 

@@ -88,6 +88,148 @@ TEST_F(CoreFlow, the_web_rules_give_the_box_29_frames_and_advance_on_the_30th) {
     EXPECT_EQ(game->state_word(), "menu");
 }
 
+// Whether the frame drawn now shows the feedback box, and with which text.
+std::string_view shown_feedback(const GameCore& game) {
+    FrameView view;
+    game.build_view(view);
+    return view.feedback_shown ? view.feedback_text : std::string_view();
+}
+
+// A message stays for the 180 frames of 3 s from its press on, whatever the countdown does:
+// the flow moves on after a whole number when it always did, and the message goes with it
+// onto the next number's board; the next press replaces it. The web's page holds its own box,
+// so there the game's box lasts only the countdown.
+TEST_F(CoreFlow, a_message_stays_3_s_unless_a_press_replaces_it_and_the_flow_keeps_its_time) {
+    struct Case {
+        const char* name;
+        GameRules rules;
+        bool whole_number; // the press finishes the number, else it is a wrong one
+        int shown;         // frames drawn with the box, the press's included
+        int advance;       // the frame after the press's whose countdown moves on; 0: none
+    };
+    const Case cases[] = {
+        {"desktop wrong key", {}, false, 180, 0},
+        {"desktop whole number", {}, true, 180, 71},
+        {"web wrong key", WEB_GAME_RULES, false, 29, 0},
+        {"web whole number", WEB_GAME_RULES, true, 29, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game = make_core(dir, c.rules);
+        reach("playing");
+        std::string_view text;
+        if (c.whole_number) {
+            dial_number(*game); // its last press was frame N
+            text = "다 하셨습니다.";
+        } else {
+            click(*game, cell_centre(*game, wrong_cell()));
+            frame(*game);
+            text = "차례가 다릅니다. 다시 떠올려 보세요.";
+        }
+        EXPECT_EQ(shown_feedback(*game), text);
+        for (int n = 1; n <= 200; ++n) {
+            frame(*game);
+            if (c.advance > 0) {
+                // "feedback" until the countdown's end, the next number from then on.
+                ASSERT_EQ(game->state_word(), n < c.advance ? "feedback" : "playing") << n;
+                ASSERT_EQ(game->level_manager.current_trial_index(), n < c.advance ? 0 : 1) << n;
+            }
+            ASSERT_EQ(shown_feedback(*game), n < c.shown ? text : std::string_view()) << n;
+            ASSERT_EQ(game->counting_down(), n < c.shown) << n;
+        }
+    }
+
+    // The next press replaces the message at once, also after the flow moved on.
+    game = make_core(dir);
+    reach("feedback");
+    frames(*game, 100);
+    ASSERT_EQ(game->state_word(), "playing");
+    ASSERT_EQ(shown_feedback(*game), "다 하셨습니다.");
+    dial_next_digit(*game);
+    EXPECT_EQ(shown_feedback(*game), "맞았습니다.");
+    frames(*game, 179);
+    EXPECT_EQ(shown_feedback(*game), "맞았습니다.");
+    frame(*game);
+    EXPECT_EQ(shown_feedback(*game), "");
+}
+
+// A message belongs to its level: the next level, and a game started from the menu, show it
+// only for what is left of its countdown.
+TEST_F(CoreFlow, a_new_level_keeps_a_message_only_for_its_countdown) {
+    reach("playing");
+    dial_number_and_wait(*game);
+    dial_number_and_wait(*game);
+    dial_number(*game);
+    frames(*game, 71);
+    ASSERT_EQ(game->state_word(), "level_complete");
+    send(*game, Kind::press);
+    frame(*game);
+    EXPECT_EQ(shown_feedback(*game), "");
+
+    click(*game, cell_centre(*game, wrong_cell()));
+    frame(*game);
+    send(*game, Kind::back);
+    frames(*game, 9);
+    send(*game, Kind::press); // the countdown has 61 frames left
+    frame(*game);
+    EXPECT_EQ(shown_feedback(*game), "차례가 다릅니다. 다시 떠올려 보세요.");
+    frames(*game, 60);
+    EXPECT_EQ(shown_feedback(*game), "차례가 다릅니다. 다시 떠올려 보세요.");
+    frame(*game);
+    EXPECT_EQ(shown_feedback(*game), "");
+}
+
+bool ring_shown(const GameCore& game) {
+    FrameView view;
+    game.build_view(view);
+    return view.focus_ring_shown;
+}
+
+Outcome tap(GameCore& game, Point point) {
+    Command c = Command::of(Command::Kind::pointer);
+    c.point = point;
+    c.touch = true;
+    return game.apply(c);
+}
+
+// On the web a finger hides the focus ring, which does not follow taps and would look like a
+// hint; the arrows and Space or Return bring it back, a mouse leaves it as it is. The desktop
+// keeps its ring whatever presses.
+TEST_F(CoreFlow, a_touch_hides_the_focus_ring_on_the_web_until_the_keyboard_is_used) {
+    for (const bool web : {true, false}) {
+        SCOPED_TRACE(web ? "web" : "desktop");
+        game = make_core(dir, web ? WEB_GAME_RULES : GameRules{});
+        const auto key = [&] { return cell_centre(*game, 4); }; // "5", away from the ring
+        tap(*game, {700, 500});                                 // the game is started by a tap
+        frame(*game);
+        ASSERT_EQ(game->state_word(), "playing");
+        EXPECT_EQ(ring_shown(*game), !web) << "after the tap that started the game";
+        arrow(*game, Arrow::right);
+        EXPECT_TRUE(ring_shown(*game)) << "after an arrow key";
+        tap(*game, key());
+        frame(*game);
+        EXPECT_EQ(ring_shown(*game), !web) << "after a tap on a key";
+        click(*game, key());
+        EXPECT_EQ(ring_shown(*game), !web) << "a mouse press leaves it";
+        send(*game, Kind::press);
+        EXPECT_TRUE(ring_shown(*game)) << "after Space";
+        tap(*game, {700, 40}); // on the header: no key, but a finger all the same
+        EXPECT_EQ(ring_shown(*game), !web) << "after a tap beside the keys";
+        // It stays hidden over the next number and the next game until the keyboard is used.
+        dial_number_and_wait(*game);
+        EXPECT_EQ(ring_shown(*game), !web) << "on the next number";
+        send(*game, Kind::back);
+        Command start = Command::of(Kind::page_start);
+        game->apply(start);
+        EXPECT_EQ(ring_shown(*game), !web) << "in a game started from the page's button";
+        arrow(*game, Arrow::down);
+        send(*game, Kind::back);
+        start.touch = true; // the page's button tapped
+        game->apply(start);
+        EXPECT_EQ(ring_shown(*game), !web) << "in a game started by tapping the page's button";
+    }
+}
+
 TEST_F(CoreFlow, presses_are_ignored_in_feedback_even_in_the_frame_it_ends) {
     reach("feedback");
     frames(*game, 70); // the countdown now stands at 1

@@ -158,14 +158,86 @@ TEST_F(Board, prompt_lines_are_centred_in_the_prompt_panel) {
     }
 }
 
-TEST_F(Board, feedback_box_is_drawn_over_the_board) {
-    start(false);
-    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
-    frame(*game);
-    const TextSize size = game->ui_renderer->font_medium.size_text(game->state().feedback_text);
-    const Rect box = Rect::centered_at({720, 848}, size.w, size.h).inflated(36, 20);
-    EXPECT_EQ(at(box.centerx(), box.y), COLORS::ERROR);
-    EXPECT_EQ(at(box.centerx(), box.y + 3), COLORS::WHITE);
+// The feedback box stands in the header bar, in place of the instruction: every pixel that
+// it changes (its panel, its text, the instruction it hides) lies in the bar, above every key,
+// for the right, wrong and done messages, at both desktop sizes and on screens the game was
+// turned to after its start (a wider one, and one so narrow that the long message takes the
+// whole bar). Each picture is kept under build/desktop/artifacts/feedback/.
+TEST_F(Board, the_feedback_box_covers_no_key_at_any_size) {
+    struct Size {
+        int w, h;
+        bool turned; // reached by set_screen_size from 1440 x 900
+    };
+    const auto out = std::filesystem::path(ROMIKA_BINARY_DIR) / "artifacts" / "feedback";
+    std::filesystem::create_directories(out);
+    for (const Size size : {Size{1440, 900, false}, Size{1100, 740, false}, Size{1280, 800, true},
+                            Size{720, 900, true}}) {
+        for (const std::string message : {"right", "wrong", "done"}) {
+            const std::string name =
+                std::to_string(size.w) + "x" + std::to_string(size.h) + "-" + message;
+            SCOPED_TRACE(name);
+            EngineOptions options = test_options(dir);
+            options.settings = size.turned ? Settings::for_screen(1440, 900)
+                                           : Settings::for_screen(size.w, size.h);
+            options.fonts = default_font_lookup(); // the packaged font, as the game shows it
+            options.fonts->base_dir = ROMIKA_SOURCE_DIR;
+            game = std::make_unique<Game>(options);
+            if (size.turned) {
+                game->set_screen_size({size.w, size.h});
+            }
+            push_key(SDLK_SPACE);
+            frame(*game);
+            Color color = COLORS::SUCCESS;
+            if (message == "right") {
+                dial_next_digit(*game);
+            } else if (message == "wrong") {
+                push_click(
+                    game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+                frame(*game);
+                color = COLORS::ERROR;
+            } else {
+                dial_number(*game);
+            }
+            ASSERT_TRUE(game->shown_view().feedback_shown);
+            EXPECT_EQ(SDL_SaveBMP(game->screen, (out / (name + ".bmp")).string().c_str()), 0);
+
+            // The same frame without the box, drawn afresh.
+            FrameView plain_view = game->shown_view();
+            plain_view.feedback_shown = false;
+            SurfacePtr plain = make_surface(game->screen->w, game->screen->h, COLORS::BACKGROUND);
+            game->ui_renderer->draw_frame(on(plain.get()), plain_view);
+
+            const Rect bar = game->ui_renderer->header_rect();
+            int changed = 0;
+            int band = 0;
+            std::optional<Point> outside_bar;
+            std::optional<Point> on_key;
+            for (int y = 0; y < game->screen->h; ++y) {
+                for (int x = 0; x < game->screen->w; ++x) {
+                    const Color shown = read_pixel(game->screen, x, y);
+                    if (shown == read_pixel(plain.get(), x, y)) {
+                        continue;
+                    }
+                    ++changed;
+                    band += shown == color ? 1 : 0;
+                    if (!bar.contains(x, y) && !outside_bar) {
+                        outside_bar = Point{x, y};
+                    }
+                    for (const Rect& key : game->state().cell_rects) {
+                        if (key.contains(x, y) && !on_key) {
+                            on_key = Point{x, y};
+                        }
+                    }
+                }
+            }
+            EXPECT_GT(band, 200) << "the box's outline and text in its colour";
+            EXPECT_FALSE(on_key) << "a pixel on a key at " << on_key->x << ", " << on_key->y;
+            EXPECT_FALSE(outside_bar)
+                << "a pixel outside the header at " << outside_bar->x << ", " << outside_bar->y;
+            EXPECT_GT(changed, 0);
+            game.reset();
+        }
+    }
 }
 
 TEST_F(Board, desktop_frames_hand_nothing_to_a_page) {

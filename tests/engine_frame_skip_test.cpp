@@ -179,22 +179,24 @@ TEST_F(FrameSkip, every_change_the_screen_shows_repaints_it) {
     }
 }
 
-TEST_F(FrameSkip, the_feedback_box_is_shown_for_its_71_frames_and_then_taken_away) {
+// The box stands for 3 s: the countdown's end at the 72nd frame shows nothing new (a wrong key
+// leaves the game in "playing"), and the 181st frame takes the box away.
+TEST_F(FrameSkip, the_feedback_box_is_shown_for_its_180_frames_and_then_taken_away) {
     open();
     push_key(SDLK_SPACE);
     frame(*game);
     ASSERT_TRUE(presented([this] { dial(false); }));
-    const Rect box_probe = Rect::centered_at({720, 848}, 4, 4);
-    const Color ring = read_pixel(game->screen, box_probe.x, box_probe.y);
+    ASSERT_TRUE(game->shown_view().feedback_shown);
     int repainted = 0;
-    for (int n = 1; n < 71; ++n) {
+    for (int n = 1; n < 180; ++n) {
         repainted += presented() ? 1 : 0;
-        ASSERT_GT(game->state().feedback_timer, 0);
+        ASSERT_TRUE(game->counting_down()) << "frame N+" << n;
     }
     EXPECT_EQ(repainted, 0); // the box stands still: nothing to paint
-    EXPECT_EQ(read_pixel(game->screen, box_probe.x, box_probe.y), ring);
-    EXPECT_TRUE(presented()); // the 72nd frame takes the box away
-    EXPECT_EQ(game->state().feedback_timer, 0);
+    EXPECT_TRUE(game->shown_view().feedback_shown);
+    EXPECT_TRUE(presented()); // frame N+180 takes the box away
+    EXPECT_FALSE(game->shown_view().feedback_shown);
+    EXPECT_FALSE(game->counting_down()); // from here on a frame changes only with input
     expect_same_as_fresh_frame("after the box");
 }
 

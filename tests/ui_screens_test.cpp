@@ -1,5 +1,6 @@
 // The fixed screens, checked by the pixels they leave on an offscreen surface, drawn with the
 // packaged font.
+#include "board_layout.hpp"
 #include "pixel_support.hpp"
 #include "ui.hpp"
 
@@ -122,24 +123,102 @@ TEST_F(Screens, top_bar_draws_only_the_columns_it_is_given) {
     EXPECT_EQ(ink_box(surface.get(), {40, 20, 1360, 88}, COLORS::WHITE), std::nullopt);
 }
 
-TEST_F(Screens, feedback_box_is_outlined_in_the_colour_of_its_text) {
-    for (const auto& [text, color] :
-         {std::pair{std::string("맞았습니다."), COLORS::SUCCESS},
-          std::pair{std::string("차례가 다릅니다. 다시 떠올려 보세요."), COLORS::ERROR}}) {
-        fill_surface(on(surface.get()), BG);
-        ui->draw_feedback(on(surface.get()), text, color);
-        const TextSize size = ui->font_medium.size_text(text);
-        const Rect box = Rect::centered_at({720, 848}, size.w, size.h).inflated(36, 20);
-        for (int d = 0; d < 3; ++d) {
-            EXPECT_EQ(at(box.centerx(), box.y + d), color) << text;
-            EXPECT_EQ(at(box.centerx(), box.bottom() - 1 - d), color) << text;
-            EXPECT_EQ(at(box.x + d, box.centery()), color) << text;
+// A board frame with the header's usual lines, and a feedback box when `feedback` is given.
+FrameView board_view(const Settings& settings, std::string_view feedback, Color color) {
+    const BoardLayout layout = compute_board_layout(settings, 12, 3);
+    FrameView view;
+    view.screen = Screen::playing;
+    view.level = {1, 1, 3, 0, 12, 0};
+    view.prompt = "이 번호로 걸어 주세요\n1234";
+    view.prompt_rect = layout.prompt_rect;
+    view.cell_rects = layout.cell_rects;
+    view.cell_labels.assign(KEYPAD.begin(), KEYPAD.end());
+    view.feedback_shown = !feedback.empty();
+    view.feedback_text = feedback;
+    view.feedback_color = color;
+    return view;
+}
+
+// In the header's centre, in place of the instruction: the text at the medium size, centred,
+// in a white box outlined 3 px in the text's colour, clear of the side columns.
+TEST_F(Screens, the_feedback_box_takes_the_instructions_place_outlined_in_its_colour) {
+    for (auto [w, h] : {std::pair{1440, 900}, std::pair{1100, 740}}) {
+        use_screen(w, h);
+        for (const auto& [text, color] :
+             {std::pair{std::string("맞았습니다."), COLORS::SUCCESS},
+              std::pair{std::string("다 하셨습니다."), COLORS::SUCCESS},
+              std::pair{std::string("차례가 다릅니다. 다시 떠올려 보세요."), COLORS::ERROR}}) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + text);
+            ui->draw_frame(on(surface.get()), board_view(ui->settings, text, color));
+            const FeedbackBox placed =
+                ui->feedback_box(text, Lines{"단계 1", "문항 1 / 3"}, Lines{"0 / 12"});
+            ASSERT_EQ(placed.font, FontSize::medium) << "the room beside the columns suffices";
+            const TextSize size = ui->font_medium.size_text(text);
+            const Rect bar = ui->header_rect();
+            const Rect box = Rect::centered_at(bar.center(), size.w, size.h).inflated(36, 20);
+            EXPECT_EQ(placed.rect, box);
+            for (int d = 0; d < 3; ++d) {
+                EXPECT_EQ(at(box.centerx(), box.y + d), color);
+                EXPECT_EQ(at(box.centerx(), box.bottom() - 1 - d), color);
+                EXPECT_EQ(at(box.x + d, box.centery()), color);
+                EXPECT_EQ(at(box.right() - 1 - d, box.centery()), color);
+            }
+            EXPECT_EQ(at(box.x + 3, box.centery()), COLORS::WHITE);
+            EXPECT_EQ(at(box.x - 1, box.centery()), COLORS::WHITE) << "the bar around it";
+            expect_text(ui->font_medium, text, color, bar.center(), Anchor::center, COLORS::WHITE);
+            // Inside the bar's band, and apart from the side columns' ink.
+            EXPECT_GE(box.y, bar.y + 2);
+            EXPECT_LE(box.bottom(), bar.bottom() - 2);
+            const auto left = ink_box(surface.get(), {bar.x + 2, bar.y + 2, box.x - bar.x - 2, 92},
+                                      COLORS::WHITE);
+            ASSERT_TRUE(left.has_value());
+            EXPECT_LE(left->right() + 16, box.x);
+            // The instruction is not drawn beside the box.
+            fill_surface(on(surface.get()), BG);
+            ui->draw_top_bar(on(surface.get()), Lines{}, "차례대로 눌러 주세요.", Lines{});
+            const auto instruction = ink_box(surface.get(), bar.inflated(-60, -8), COLORS::WHITE);
+            ASSERT_TRUE(instruction.has_value());
+            ui->draw_frame(on(surface.get()), board_view(ui->settings, text, color));
+            for (int x = instruction->x; x < instruction->right(); ++x) {
+                if (x < box.x || x >= box.right()) {
+                    for (int y = instruction->y; y < instruction->bottom(); ++y) {
+                        ASSERT_EQ(at(x, y), COLORS::WHITE) << x << ", " << y;
+                    }
+                }
+            }
         }
-        EXPECT_EQ(at(box.x + 3, box.centery()), COLORS::WHITE);
-        EXPECT_EQ(at(box.x - 1, box.centery()), BG);
-        EXPECT_EQ(at(box.centerx(), box.y - 1), BG);
-        expect_text(ui->font_medium, text, color, {720, 848}, Anchor::center, COLORS::WHITE);
     }
+}
+
+// A text too long for the room beside the side columns is set smaller, then given the whole
+// inside of the bar; the box never leaves the bar.
+TEST_F(Screens, a_feedback_text_too_long_for_the_room_gets_a_smaller_size_then_the_whole_bar) {
+    const std::string wrong = "차례가 다릅니다. 다시 떠올려 보세요.";
+    const Lines left{"단계 20", "문항 3 / 3"};
+    const Lines right{"30 / 30"};
+    std::vector<std::string> stages; // each new kind of place, from the widest screen down
+    for (int w = 1440; w >= 560; w -= 20) {
+        ui->settings.SCREEN_WIDTH = w;
+        const FeedbackBox placed = ui->feedback_box(wrong, left, right);
+        const Rect bar = ui->header_rect();
+        SCOPED_TRACE(w);
+        EXPECT_GE(placed.rect.x, bar.x + 2);
+        EXPECT_LE(placed.rect.right(), bar.right() - 2);
+        EXPECT_GE(placed.rect.y, bar.y + 2);
+        EXPECT_LE(placed.rect.bottom(), bar.bottom() - 2);
+        const std::string stage = placed.rect == bar.inflated(-4, -4) ? "whole bar"
+                                  : placed.font == FontSize::medium   ? "medium"
+                                                                      : "small";
+        if (stage == "whole bar") {
+            EXPECT_EQ(placed.font, FontSize::small);
+        }
+        if (stages.empty() || stages.back() != stage) {
+            stages.push_back(stage);
+        }
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"medium", "small", "whole bar"}));
+    ui->settings.SCREEN_WIDTH = 560;
+    EXPECT_EQ(ui->feedback_box(wrong, left, right).rect, ui->header_rect().inflated(-4, -4));
 }
 
 TEST_F(Screens, completion_screens_veil_the_background_and_centre_their_lines) {

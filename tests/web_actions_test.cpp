@@ -1,5 +1,7 @@
 // The page's action words applied to the game, and how the overlay is put in place.
+#include "keyboard_nav.hpp"
 #include "page_double.hpp"
+#include "pixel_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,48 @@ TEST_F(WebGameTest, menu_from_the_guide_resets_the_scroll_and_any_box) {
     EXPECT_EQ(game->state().feedback_timer, 0);
     EXPECT_EQ(game->state().feedback_text, "");
     EXPECT_EQ(rows().size(), 1u); // the row of the game left with Escape only
+}
+
+// A touch game: the canvas shows no focus ring from a game started by tapping the page's
+// button on, nor after a tap on a key; an arrow key brings it back, and a mouse press leaves it.
+TEST_F(WebGameTest, a_touch_game_draws_no_focus_ring_until_an_arrow_key) {
+    const auto ring_pixels = [&] {
+        int count = 0;
+        for (int y = 0; y < game->screen->h; y += 2) {
+            for (int x = 0; x < game->screen->w; x += 2) {
+                count += read_pixel(game->screen, x, y) == COLORS::ACCENT ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const auto tap = [&](int key) {
+        const Point c = game->state().cell_rects[static_cast<std::size_t>(key)].center();
+        push_finger(static_cast<float>(c.x) / static_cast<float>(game->screen->w),
+                    static_cast<float>(c.y) / static_cast<float>(game->screen->h));
+        frame(*game);
+    };
+    CanvasMetrics tapped;
+    tapped.touchPress = 1; // the page saw a finger press its start button
+    page->metrics = tapped;
+    page->send("start");
+    frame(*game);
+    ASSERT_EQ(game->state_word(), "playing");
+    EXPECT_EQ(ring_pixels(), 0) << "a game started by a tap";
+    tap(wrong_cell());
+    EXPECT_EQ(game->level_manager.get_level_info().misses, 1) << "the tap pressed its key";
+    EXPECT_EQ(ring_pixels(), 0) << "after a tap on a key";
+    push_key(SDLK_RIGHT);
+    frame(*game);
+    const Rect ring = get_focus_rect(game->state().cell_rects[1]);
+    EXPECT_EQ(read_pixel(game->screen, ring.centerx(), ring.y), COLORS::ACCENT) << "on key 2";
+    EXPECT_GT(ring_pixels(), 500);
+    push_click(game->state().cell_rects[static_cast<std::size_t>(wrong_cell())].center());
+    frame(*game);
+    EXPECT_EQ(read_pixel(game->screen, ring.centerx(), ring.y), COLORS::ACCENT) << "after a click";
+    tap(wrong_cell());
+    EXPECT_EQ(ring_pixels(), 0) << "after another tap";
+    // The page's payload is the same either way: the ring is the canvas's alone.
+    EXPECT_EQ(payload().contentBlocks.size(), 13u);
 }
 
 TEST_F(WebGameTest, space_and_next_in_one_frame_advance_a_single_level) {

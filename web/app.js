@@ -103,6 +103,10 @@
       metrics.clientX = p.x;
       metrics.clientY = p.y;
     }
+    // A game started by a finger on the page's buttons is a touch game: no focus ring.
+    if (event && event.type === "pointerdown") {
+      metrics.touchPress = event.pointerType === "touch" ? 1 : 0;
+    }
   }
 
   // Capture phase on window: the position is recorded before the game's handlers on the
@@ -350,15 +354,54 @@
     }
   }
 
+  // The feedback box stands in the header in place of its instruction, between the side
+  // columns; a text too long for that room takes the whole header for its moment (the side
+  // columns wait beneath it), and one too long even for that grows downwards, never onto the
+  // keys. So it covers no key at any size.
   function fitToast() {
-    if (toast.hidden) {
+    hud.classList.remove("toasting", "toasting-wide");
+    if (toast.hidden || hud.hidden) {
       return;
     }
-    var room = { width: (view.w - 40) * view.s };
-    fitFont([toast], Math.max(view.textMin, 49 * view.s) * view.zoom, view.textMin, function () {
-      var r = toast.getBoundingClientRect();
-      return r.width <= room.width + 0.5 && r.height <= 260 * view.s + 0.5;
-    });
+    var origin = layer.getBoundingClientRect();
+    var bar = hud.getBoundingClientRect();
+    var border = parseFloat(getComputedStyle(hud).borderTopWidth) || 0;
+    var inner = { left: bar.left + border, right: bar.right - border, top: bar.top + border, bottom: bar.bottom - border };
+    var gap = 12 * view.s;
+    var left = inkBox(hudLeft);
+    var right = inkBox(hudRight);
+    var beside = {
+      left: left.width > 0 ? left.right + gap : inner.left,
+      right: right.width > 0 ? right.left - gap : inner.right,
+      top: inner.top,
+      bottom: inner.bottom
+    };
+    var firstKey = blocksBox.children.length > 1 ? blocksBox.children[1].getBoundingClientRect() : null;
+    var floor = firstKey ? firstKey.top - 4 * view.s : inner.bottom;
+    var start = Math.max(view.textMin, 49 * view.s) * view.zoom;
+    var placeIn = function (room) {
+      toast.style.maxWidth = Math.max(0, room.right - room.left) + "px";
+      toast.style.maxHeight = "none";
+      var fits = function () {
+        var r = toast.getBoundingClientRect();
+        return r.width <= room.right - room.left + 0.5 && r.height <= room.bottom - room.top + 0.5;
+      };
+      fitFont([toast], start, view.textMin, fits);
+      return fits();
+    };
+    var room = beside;
+    hud.classList.add("toasting");
+    if (!placeIn(room)) {
+      room = inner;
+      hud.classList.add("toasting-wide");
+      placeIn(room);
+    }
+    var r = toast.getBoundingClientRect();
+    var x = Math.min(Math.max((bar.left + bar.right) / 2 - r.width / 2, room.left), room.right - r.width);
+    var y = Math.max((bar.top + bar.bottom) / 2 - r.height / 2, room.top);
+    toast.style.left = x - origin.left + "px";
+    toast.style.top = y - origin.top + "px";
+    toast.style.maxHeight = Math.max(0, floor - y) + "px";
   }
 
   function renderBoardTexts(p) {
@@ -367,6 +410,38 @@
       fitHud();
     }
     fitToast();
+  }
+
+  // The game shows a message for its countdown only (half a second); the page keeps it 3 s
+  // from the press, long enough for a slow reader, unless a new press brings another one. It
+  // goes with the board. `key` tells one press's record from the next one's.
+  var TOAST_HOLD_MS = 3000;
+  var held = { key: "", text: "", timer: null };
+  function holdToast(text, key, board) {
+    if (!board) {
+      clearTimeout(held.timer);
+      held.timer = null;
+    }
+    if (text === "") {
+      held.key = ""; // the next message is a new press's, even with the same text
+    } else if (key !== held.key) {
+      held.key = key;
+      held.text = text;
+      clearTimeout(held.timer);
+      held.timer = setTimeout(function () {
+        held.timer = null;
+        showToast(payload && payload.hudVisible ? payload.toastText : "");
+        fitToast();
+      }, TOAST_HOLD_MS);
+    }
+    showToast(text);
+  }
+
+  function showToast(current) {
+    var text = current !== "" ? current : held.timer !== null ? held.text : "";
+    show(toast, text !== "");
+    setText(toast, text);
+    toast.className = toastTone(text);
   }
 
   // Each feedback text is read out as it comes, also the same text again after a new press.
@@ -408,9 +483,8 @@
     setText(hudRight, p.rightLines.join("\n"));
 
     var toastText = p.toastText;
-    show(toast, toastText !== "");
-    setText(toast, toastText);
-    toast.className = toastTone(toastText);
+    var pressKey = toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + p.rightLines.join();
+    holdToast(hudVisible ? toastText : "", pressKey, hudVisible);
 
     show(modal, modalVisible);
     setText(modalKicker, p.modalKicker);
@@ -430,7 +504,7 @@
     canvas.classList.toggle("blocked", blockPointer);
 
     renderBoardTexts(p);
-    announce(toastText, toastText + "|" + JSON.stringify(p.contentBlocks) + "|" + p.rightLines.join());
+    announce(toastText, pressKey);
 
     // A dialog takes the keyboard while it is shown and gives it back to the game after.
     if (modalVisible && !wasModal) {

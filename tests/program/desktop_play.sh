@@ -103,7 +103,7 @@ for trial in 1 2 3; do
         shot 08-number-done
         expect_eq "number done: green box" "$(box_colour "$FRAME")" "$SUCCESS"
     fi
-    # The box stays for 72 frames, then the next number (or the level's end) follows.
+    # After 72 frames the next number (or the level's end) follows; the box stays 3 s.
     if ((trial < 3)); then
         wait_for 5 box_is none || die "number $trial: the feedback box did not go away"
         wait_for 3 focus_is 0 && pass "number $((trial + 1)) starts with the ring on key 1" ||

@@ -81,7 +81,7 @@ check_records_screen() {
         fail "$name: title ink '$l $t $r $b'"
     fi
     local bars line
-    bars=$(colour_count "$FRAME" "156,172,208" $((SCREEN_W / 2)) 200 $((SCREEN_W / 2 - 4)) $((SCREEN_H - 300)))
+    bars=$(colour_count "$FRAME" "117,139,189" $((SCREEN_W / 2)) 200 $((SCREEN_W / 2 - 4)) $((SCREEN_H - 300)))
     line=$(colour_count "$FRAME" "$SUCCESS" $((SCREEN_W / 2)) 200 $((SCREEN_W / 2 - 4)) $((SCREEN_H - 300)))
     if ((bars > 3000 && line > 300)); then
         pass "$name: the chart has its bars ($bars px) and its line ($line px)"

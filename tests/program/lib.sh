@@ -10,9 +10,9 @@ set -u
 # ---- Layout of the 1440 x 900 screen --------------------------------------------------------
 
 BG="248,249,252"      # BACKGROUND
-ACCENT="250,191,96"   # focus ring
-SUCCESS="73,171,112"  # feedback box after a correct key
-ERROR="215,95,95"     # feedback box after a wrong key
+ACCENT="196,123,6"    # focus ring
+SUCCESS="51,120,79"   # feedback box after a correct key
+ERROR="190,58,58"     # feedback box after a wrong key
 KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
 
 # load_layout BUILD_DIR: the board's rectangles (PROMPT_RECT, CELL_RECTS, CELLS_BOTTOM, the
@@ -381,10 +381,15 @@ if ($cmd eq "px") {
         my @sides = ([$x - 4, $cy], [$x + $cw + 3, $cy], [$cx, $y - 4], [$cx, $y + $ch + 3]);
         push @on, $i unless grep { px(@$_) ne $ENV{PIX_ACCENT} } @sides;
     }
-    my ($box, $box_y) = ("none", -1);
-    for (my $y = $h - 1; $y >= 0; $y--) {
-        my $p = px(720, $y);
-        if ($p ne $bg) { ($box, $box_y) = ($p, $y); last }
+    # The feedback box stands in the header bar (rows 18 to 110 inside its band), across the
+    # middle column of the screen: its top band is the first run of three pixels there in one
+    # of the box colours.
+    my $box = "none";
+    my $mid = int($w / 2);
+    for my $y (18 .. 107) {
+        my $p = px($mid, $y);
+        next unless grep { $_ eq $p } split /;/, $ENV{PIX_BOXES};
+        if (px($mid, $y + 1) eq $p && px($mid, $y + 2) eq $p) { $box = $p; last }
     }
     my ($px0, $py0, $pw, $ph) = split / /, $ENV{PIX_PROMPT};
     my $prompt = join "", map { substr($d, ($_ * $w + $px0) * 3, $pw * 3) } $py0 .. $py0 + $ph - 1;
@@ -394,7 +399,7 @@ if ($cmd eq "px") {
         $same = $old eq $prompt ? "same" : "diff";
     }
     if (defined $save) { open my $sf, ">:raw", $save or die; print $sf $prompt }
-    print +(@on ? join("+", @on) : "none"), " $box $box_y $same\n";
+    print +(@on ? join("+", @on) : "none"), " $box $same\n";
 }
 '
 
@@ -404,21 +409,19 @@ _pix() {
     cells="$(cell_x 0),$(cell_y 0),$(($(cell_x 1) - $(cell_x 0))),$(($(cell_y 3) - $(cell_y 0))),"
     cells+="$(_cell_field 0 2),$(_cell_field 0 3)"
     PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG PIX_ACCENT=$ACCENT PIX_PROMPT=$PROMPT_RECT \
-        PIX_CELLS="$cells" perl -e "$PIX_PL" -- "$@"
+        PIX_CELLS="$cells" PIX_BOXES="$SUCCESS;$ERROR" perl -e "$PIX_PL" -- "$@"
 }
 
 px() { _pix px "$@"; }
 
 # probe FRAME [REF [SAVE]]: sets P_RING (indices of the cells with the focus ring, "none"),
-# P_BOX (colour of the feedback box's bottom outline, "none" when no box is shown) and
-# P_PROMPT ("same"/"diff" against the prompt panel's pixels saved in REF, "-" without REF).
-# Scanning x = 720 upward from the bottom, the first pixel off the background is the box's
-# outline when it lies below the keypad.
+# P_BOX (colour of the feedback box's outline, "none" when no box is shown) and P_PROMPT
+# ("same"/"diff" against the prompt panel's pixels saved in REF, "-" without REF).
 probe() {
-    local ring box y same
-    read -r ring box y same < <(_pix probe "$1" "${2:--}" ${3:+"$3"})
+    local ring box same
+    read -r ring box same < <(_pix probe "$1" "${2:--}" ${3:+"$3"})
     P_RING=${ring//+/ }
-    if ((y > CELLS_BOTTOM)); then P_BOX=$box; else P_BOX=none; fi
+    P_BOX=$box
     P_PROMPT=$same
 }
 

@@ -128,8 +128,8 @@ describe("web build", { timeout: 180000 }, () => {
       assert.match(await page.getAttribute("#toast", "class"), /error/);
       await shot(page, "05-toast-wrong");
 
-      // The feedback box goes after about half a second (30 frames at 60 per second).
-      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 3000 });
+      // The page keeps the message 3 s from the press (the game's own box lasts 30 frames).
+      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 6000 });
 
       // A press between two cells does nothing: the game takes it in and hands the page no
       // new record.
