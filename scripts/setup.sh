@@ -10,7 +10,7 @@ want=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils python3
   # The whole-program fault tests kill the program at chosen system calls; the number tests
   # run under a locale that writes a decimal comma (made below).
   strace locales

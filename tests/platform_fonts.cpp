@@ -177,10 +177,8 @@ TEST(SystemFonts, unknown_family_is_absent) {
     EXPECT_EQ(find_system_font_fontconfig("nosuchfamilyanywhere"), std::nullopt);
 }
 
+#if !defined(_WIN32) // Windows lists its fonts in the registry (the Wine program test looks there)
 TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "Windows lists its fonts in the registry (the Wine program test looks there)";
-#endif
     // fonts-noto-cjk puts the family in a collection; the KR face is not the first one.
     ASSERT_TRUE(std::filesystem::exists("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"))
         << "fonts-noto-cjk is not installed (scripts/setup.sh installs it)";
@@ -195,6 +193,7 @@ TEST(SystemFonts, installed_korean_family_resolves_to_its_regular_face) {
     EXPECT_STREQ(TTF_FontFaceStyleName(face), "Regular");
     TTF_CloseFont(face);
 }
+#endif
 
 TEST_F(FontChain, a_packaged_file_cut_short_that_draws_nothing_is_passed_over) {
     // The first half of a real font still opens, but its glyphs are gone.
