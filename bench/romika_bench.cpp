@@ -427,9 +427,7 @@ int memory_check(int total_frames) {
     int games_completed = 0;
     {
         Game game(bench_options(dir.path(), WIDTH, HEIGHT));
-        // The tools' random player, dialling right most of the time and never leaving a game,
-        // so that it gets through levels: every screen's texts come and go.
-        tools::Player player(/*seed=*/7, /*p_correct=*/0.6, /*p_escape=*/0.0);
+        tools::SteadyPlayer player;
         const int early_frame = std::max(1, total_frames / 10);
         Screen previous = Screen::menu;
         for (int n = 1; n <= total_frames; ++n) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # `make bench`: builds the benchmark program and the game in build/bench (Release, with
 # -DROMIKA_BUILD_BENCH=ON), runs the benchmarks at 1440 x 900 on SDL's offscreen driver, then
-# the idle-CPU check under Xvfb, the web build's idle-CPU check, its first menu on a slow link
-# against the reference site and its records dialog with 10,000 and 100,000 sessions, in
-# headless Chromium (the site in $BUILD/web, default build/web, rebuilt first when emcc is on
-# PATH; skipped when there is neither), and the memory check, and prints the figures.
+# the idle checks of the desktop game under Xvfb and of the web build in headless Chromium
+# (each against the game as it was before its loop learnt to sleep, built once under
+# ~/.cache), the web build's first menu on a slow link against its reference site and its
+# records dialog with 10,000 and 100,000 sessions, in headless Chromium (the site in
+# $BUILD/web, default build/web, rebuilt first when emcc is on PATH; the web parts are skipped
+# when there is neither), and the memory check, and prints the figures.
 #
 #   scripts/bench.sh [benchmark flags...]     e.g. --benchmark_filter=BM_frame
 #

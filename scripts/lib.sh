@@ -50,3 +50,51 @@ build_tree() {
     die "the build failed (log: $dir/build.log)"
   fi
 }
+
+# build_reference CACHE COMMIT KEPT COMMAND...
+#                       the tree as it was at COMMIT, built once for comparisons: COMMAND runs
+#                       in a git worktree of COMMIT under CACHE/<commit>, with TREE (the
+#                       worktree), OUT (a build folder) and KEEP (an empty folder to fill with
+#                       what is kept) set, and that commit's own scripts; CACHE/<commit>/KEPT
+#                       stays for later runs, the worktree and OUT are removed again. Sets
+#                       REFERENCE to the kept folder; returns 2 when it cannot build it.
+build_reference() {
+  local root="$1" ref="$2" kept="$3"
+  shift 3
+  local commit
+  commit="$(git -C "$ROOT" rev-parse --verify --quiet "$ref^{commit}")" ||
+    { say "commit $ref is not in this repository"; return 2; }
+  local cache="$root/${commit:0:12}"
+  REFERENCE="$cache/$kept"
+  [[ -f "$cache/.complete" ]] && return 0
+  say "building the reference of $ref in $cache (once; minutes the first time)"
+  mkdir -p "$cache"
+  (
+    exec 9>"$cache.lock"
+    flock 9
+    [[ -f "$cache/.complete" ]] && exit 0
+    local tree="$cache/tree"
+    if [[ -e "$tree" ]]; then
+      git -C "$ROOT" worktree remove --force "$tree" 2>/dev/null || rm -rf "$tree"
+      git -C "$ROOT" worktree prune
+    fi
+    git -C "$ROOT" worktree add --detach "$tree" "$commit" >&2 || exit 2
+    rm -rf "$cache/build" "$cache/keep"
+    mkdir -p "$cache/build" "$cache/keep"
+    local status=0
+    (export TREE="$tree" OUT="$cache/build" KEEP="$cache/keep" && cd "$tree" && "$@") \
+      >"$cache/build.log" 2>&1 || status=$?
+    if ((status == 0)); then
+      rm -rf "${cache:?}/$kept"
+      mv "$cache/keep" "$cache/$kept"
+    fi
+    git -C "$ROOT" worktree remove --force "$tree" && git -C "$ROOT" worktree prune
+    rm -rf "$cache/build" "$cache/keep"
+    if ((status != 0)); then
+      tail -n 20 "$cache/build.log" >&2
+      say "the reference did not build (log: $cache/build.log)"
+      exit 2
+    fi
+    touch "$cache/.complete"
+  ) || return 2
+}

@@ -10,7 +10,7 @@ want=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils python3
   # The window's icon is drawn from the SVG at build time.
   librsvg2-bin
   # The window tests: a window manager with title bars that keeps windows out of a panel's

@@ -32,4 +32,5 @@ export ROMIKA_WEB_ARTIFACTS="$BUILD/web-artifacts"
 mkdir -p "$ROMIKA_WEB_ARTIFACTS"
 say "browser tests (screenshots in $ROMIKA_WEB_ARTIFACTS)"
 cd "$E2E"
-exec node --test --test-concurrency=1 --test-reporter=spec records.test.mjs web.test.mjs devices.test.mjs legibility.test.mjs storage.test.mjs keeping.test.mjs import.test.mjs records-page.test.mjs offline.test.mjs engines.test.mjs
+# Every *.test.mjs file of tests/web-e2e, found by node's runner (node_modules left out).
+exec node --test --test-concurrency=1 --test-reporter=spec

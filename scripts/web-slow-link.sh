@@ -25,39 +25,10 @@ loads="${ARGS[0]:-3}"
 [[ "$loads" =~ ^[1-9][0-9]*$ ]] || { say "'$loads' is not a number of loads"; exit 2; }
 
 # ---- The reference site, built once ------------------------------------------------------
-commit="$(git -C "$ROOT" rev-parse --verify --quiet "$REFERENCE_COMMIT^{commit}")" ||
-  { say "commit $REFERENCE_COMMIT is not in this repository"; exit 2; }
-cache="${ROMIKA_WEB_REFERENCE_CACHE:-${HOME:?HOME is not set}/.cache/romika-web-reference}/${commit:0:12}"
-reference="$cache/web"
-if [[ ! -f "$cache/.complete" ]]; then
-  say "building the reference site of $REFERENCE_COMMIT in $cache (once; several minutes the first time)"
-  mkdir -p "$cache"
-  exec 9>"$cache.lock"
-  flock 9
-  if [[ ! -f "$cache/.complete" ]]; then
-    tree="$cache/tree"
-    if [[ -e "$tree" ]]; then
-      git -C "$ROOT" worktree remove --force "$tree" 2>/dev/null || rm -rf "$tree"
-      git -C "$ROOT" worktree prune
-    fi
-    git -C "$ROOT" worktree add --detach "$tree" "$commit" >&2 || exit 2
-    status=0
-    BUILD="$cache/build" bash "$tree/scripts/build-web.sh" >"$cache/build.log" 2>&1 || status=$?
-    if ((status == 0)); then
-      rm -rf "$reference"
-      cp -r "$cache/build/web" "$reference"
-    fi
-    git -C "$ROOT" worktree remove --force "$tree" && git -C "$ROOT" worktree prune
-    rm -rf "$cache/build"
-    if ((status != 0)); then
-      tail -n 20 "$cache/build.log" >&2
-      say "the reference site did not build (log: $cache/build.log)"
-      exit 2
-    fi
-    touch "$cache/.complete"
-  fi
-  exec 9>&-
-fi
+build_reference "${ROMIKA_WEB_REFERENCE_CACHE:-${HOME:?HOME is not set}/.cache/romika-web-reference}" \
+  "$REFERENCE_COMMIT" web \
+  bash -c 'BUILD="$OUT" bash "$TREE/scripts/build-web.sh" && cp -r "$OUT/web/." "$KEEP"' || exit 2
+reference="$REFERENCE"
 
 install_e2e_runner web-slow-link || exit 2
 

@@ -174,7 +174,9 @@ class GameCore {
     const Settings& settings() const { return settings_; }
     const GameRules& rules() const { return rules_; }
     int feedback_duration() const { return rules_.feedback_frames; }
-    // Whether a frame to come may differ from this one without any input: a countdown runs.
+    // Whether a frame to come may differ from this one without any input: the feedback
+    // countdown or the box's own display time runs (both count on in every screen, Escape
+    // leaves them running).
     bool counting_down() const {
         return state_.feedback_timer > 0 || state_.feedback_display_timer > 0;
     }

@@ -109,7 +109,7 @@ namespace {
 struct WebRun {
     PageRowSink rows; // outlives the game that writes to it
     std::unique_ptr<Game> game;
-    WebFramePacer pacer{FPS};
+    WebLoop loop{FPS};
     bool ended = false;
 };
 
@@ -135,6 +135,23 @@ void end_web_run(WebRun& run) {
     MultiSelectGame::shutdown_media();
 }
 
+// The loop asleep asks for animation frames again.
+void wake_web_loop() {
+    WebRun& run = web_run();
+    if (!run.ended && run.loop.wake()) {
+        emscripten_resume_main_loop();
+    }
+}
+
+// SDL's own handlers on the canvas and the window queue the keys, presses, touches and window
+// events; each wakes the loop as it is queued.
+int wake_on_event(void*, SDL_Event* event) {
+    if (event != nullptr && event_wakes_loop(*event)) {
+        wake_web_loop();
+    }
+    return 0;
+}
+
 void start_game(WebRun& run) {
     configure_process();
     // Keys reach the game while its canvas has the focus; the page's buttons and the
@@ -144,9 +161,11 @@ void start_game(WebRun& run) {
     options.rows = &run.rows;
     run.game = std::make_unique<Game>(web_engine_options(options, browser_page_host()));
     apply_web_dom_overlay(*run.game);
+    SDL_AddEventWatch(wake_on_event, nullptr);
 }
 
-// One browser callback: at most one display refresh's worth of game frames.
+// One browser callback: at most one display refresh's worth of game frames; then no more
+// callbacks until something wakes the loop, if the game has nothing to do.
 void web_frame() {
     WebRun& run = web_run();
     if (run.ended) {
@@ -156,12 +175,15 @@ void web_frame() {
         if (!run.game) {
             start_game(run);
         }
-        const int due = run.pacer.frames_due(emscripten_get_now());
-        for (int i = 0; i < due; ++i) {
-            if (!run.game->step()) {
-                end_web_run(run);
-                return;
-            }
+        switch (run.loop.on_animation_frame(*run.game, emscripten_get_now())) {
+        case WebLoop::Next::frame:
+            break;
+        case WebLoop::Next::sleep:
+            emscripten_pause_main_loop();
+            break;
+        case WebLoop::Next::end:
+            end_web_run(run);
+            break;
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -197,6 +219,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* romika_page_table() {
 // "stopped" (the page then puts the rows not yet in its storage aside).
 extern "C" EMSCRIPTEN_KEEPALIVE void romika_page_hidden() {
     romika::finish_session_quietly(romika::web_run());
+}
+
+// Called by the page whenever the game must look again: an action word queued, the window
+// resized or turned, the tab shown again. The loop sleeps while nothing changes.
+extern "C" EMSCRIPTEN_KEEPALIVE void romika_wake() {
+    romika::wake_web_loop();
+}
+
+// For the page's tests and measurements: the game frames run so far, and whether the loop
+// sleeps (which it does only once its frames have taken in everything that woke it).
+extern "C" EMSCRIPTEN_KEEPALIVE double romika_frames() {
+    return static_cast<double>(romika::web_run().loop.frames_run());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int romika_loop_asleep() {
+    return romika::web_run().loop.asleep() ? 1 : 0;
 }
 
 #endif // __EMSCRIPTEN__

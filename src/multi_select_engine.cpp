@@ -18,8 +18,9 @@ std::string sdl_failure(const char* what) {
 }
 
 // ROMIKA_FRAME_LOG=<file> makes the desktop loop write one line per frame: the steady-clock
-// time in microseconds at which the frame's wait ended. It lets the frame rate be measured
-// from outside while unchanged frames are left out; nothing is written without the variable.
+// time in microseconds at which the wait before the frame ended (the frame clock's, or the
+// idle loop's wait for an event). It lets the frame rate and the idle loop's wake-ups be
+// counted from outside; nothing is written without the variable.
 class FrameLog {
   public:
     FrameLog() {
@@ -76,18 +77,87 @@ bool spoils_shown_frame(const SDL_Event& event) {
 // ---- Frame clock ----------------------------------------------------------------------------
 
 void FrameClock::tick(int fps) {
-    using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1)) / fps;
-    const auto now = clock::now();
-    if (!next_ || now > *next_ + period) {
+    const auto period =
+        std::chrono::duration_cast<time_point::duration>(std::chrono::seconds(1)) / fps;
+    const time_point t = now();
+    if (woken_at_) {
+        // The frame just run handled what ended the wait: the schedule starts there.
+        next_ = *woken_at_ + period;
+        woken_at_.reset();
+    }
+    if (!next_ || t > *next_ + period) {
         // First frame, or the loop fell far behind (a stall): start the schedule afresh
         // rather than rushing through the missed frames.
-        next_ = now + period;
+        next_ = t + period;
     } else {
-        std::this_thread::sleep_until(*next_);
+        sleep_until(*next_);
         *next_ += period;
     }
     ++frames_;
+}
+
+void FrameClock::wait_for_event(std::chrono::milliseconds limit) {
+    wait_for_input(limit);
+    woken_at_ = now();
+    ++frames_;
+}
+
+FrameClock::time_point FrameClock::now() {
+    return std::chrono::steady_clock::now();
+}
+
+void FrameClock::sleep_until(time_point when) {
+    std::this_thread::sleep_until(when);
+}
+
+namespace {
+
+// How the video driver lets a loop wait for input.
+enum class IdleWait {
+    system_events, // it waits on the window system itself
+    nothing_comes, // no window system: only the program's own events and signals
+    poll,          // SDL can only poll it: the loop polls at its frame rate
+};
+
+IdleWait idle_wait_of_driver() {
+    const char* name = SDL_GetCurrentVideoDriver();
+    const std::string driver = name != nullptr ? name : "";
+    if (driver == "x11" || driver == "wayland" || driver == "windows" || driver == "cocoa") {
+        return IdleWait::system_events;
+    }
+    if (driver == "dummy" || driver == "offscreen") {
+        return IdleWait::nothing_comes;
+    }
+    return IdleWait::poll;
+}
+
+} // namespace
+
+void FrameClock::wait_for_input(std::chrono::milliseconds limit) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+        return;
+    }
+    switch (idle_wait_of_driver()) {
+    case IdleWait::system_events:
+        // Waits without taking the event, which the next frame's events then handle in order.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(limit.count()));
+        // The wait leaves its end-of-poll marker in the queue; without it gone the next poll
+        // would stop at it and leave the new events for the frame after.
+        SDL_FlushEvent(SDL_POLLSENTINEL);
+        break;
+    case IdleWait::nothing_comes: {
+        // Only the program's own events can come (a quit request's among them): looked for
+        // now and then.
+        const time_point end = now() + limit;
+        while (now() < end && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) != SDL_TRUE) {
+            sleep_until(std::min(end, now() + std::chrono::milliseconds(50)));
+        }
+        break;
+    }
+    case IdleWait::poll:
+        sleep_until(now() + std::chrono::milliseconds(1000 / FPS));
+        break;
+    }
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -201,7 +271,9 @@ CoreOptions core_options(const EngineOptions& options) {
 } // namespace
 
 MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
-    : GameCore(std::move(game_config), core_options(options)), page_(options.page),
+    : GameCore(std::move(game_config), core_options(options)),
+      clock(options.frame_clock != nullptr ? *options.frame_clock : own_clock_),
+      page_(options.page), sleep_when_idle_(options.sleep_when_idle),
       follows_window_(options.resizable_window),
       fits_display_(options.resizable_window && !options.settings),
       display_scale_(settings().SCALE), press_guard_(options.press_guard_ms) {
@@ -408,9 +480,15 @@ void MultiSelectGame::run() {
     bool running = true;
     {
         FrameLog frame_log;
+        const QuitWakeUp quit_wakes_the_loop;
         while (running) {
             running = step();
-            clock.tick(FPS);
+            if (running && !wants_frames()) {
+                // Nothing changes until something happens: the next frame runs when it does.
+                clock.wait_for_event(IDLE_WAKE_LIMIT);
+            } else {
+                clock.tick(FPS);
+            }
             frame_log.stamp();
         }
     }
@@ -418,6 +496,12 @@ void MultiSelectGame::run() {
     // after its shutdown they could only be leaked.
     ui_renderer.reset();
     shutdown_media();
+}
+
+bool MultiSelectGame::wants_frames() const {
+    return !sleep_when_idle_ || counting_down() || needs_redraw_ || quit_requested() ||
+           (observer_ && observer_->wants_frames()) ||
+           SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
 }
 
 void MultiSelectGame::_refresh_screen() {

@@ -30,6 +30,38 @@ inline constexpr Uint32 PRESS_GUARD_MS = 300;
 using RendererFactory = std::function<std::unique_ptr<UIRenderer>(
     const LanguageManager& lang, const Settings& settings, const FontLookup& fonts)>;
 
+// ---- Frame clock ----------------------------------------------------------------------------
+
+// When the desktop loop's next frame runs: held to at most `fps` frames a second while frames
+// are wanted, and at the next event while the game has nothing to do. The real clock sleeps on
+// the steady clock and waits on SDL's queue; a test gives one of its own time (the three
+// protected operations).
+class FrameClock {
+  public:
+    using time_point = std::chrono::steady_clock::time_point;
+    virtual ~FrameClock() = default;
+
+    // Sleeps until the next frame is due.
+    void tick(int fps);
+    // Sleeps until an event is queued or `limit` has passed. The frame that follows starts the
+    // schedule afresh: the one after it is due a whole period later, as if the loop had never
+    // slept.
+    void wait_for_event(std::chrono::milliseconds limit);
+    // Frames run so far (ticks and waits).
+    std::uint64_t frames() const { return frames_; }
+
+  protected:
+    virtual time_point now();
+    virtual void sleep_until(time_point when);
+    // Returns once an event is queued or `limit` has passed.
+    virtual void wait_for_input(std::chrono::milliseconds limit);
+
+  private:
+    std::optional<time_point> next_;     // when the next frame is due
+    std::optional<time_point> woken_at_; // the end of the last wait, until the next tick
+    std::uint64_t frames_ = 0;
+};
+
 // What a test, a tool or a flavour may choose instead of the run's defaults; the core's
 // choices (settings, seed, folders, clocks, rules) and the shell's.
 struct EngineOptions : CoreOptions {
@@ -37,23 +69,17 @@ struct EngineOptions : CoreOptions {
     PageHost* page = nullptr;        // the hosting page, for pointer positions; none on the desktop
     RendererFactory renderer;        // default: the desktop's UIRenderer
     bool resizable_window = true;
+    FrameClock* frame_clock = nullptr; // default: the steady clock and SDL's queue
+    // False: the loops run every frame, 60 a second, even with nothing to do (as a comparison).
+    bool sleep_when_idle = true;
     // How long after a change of screen presses are held back (PressGuard); 0 holds none
     // back, for scripted players faster than any hand.
     Uint32 press_guard_ms = PRESS_GUARD_MS;
 };
 
-// ---- Frame clock ----------------------------------------------------------------------------
-
-// Holds a loop to at most `fps` frames per second by sleeping until the next frame is due.
-class FrameClock {
-  public:
-    void tick(int fps);
-    std::uint64_t frames() const { return frames_; }
-
-  private:
-    std::optional<std::chrono::steady_clock::time_point> next_;
-    std::uint64_t frames_ = 0;
-};
+// How long an idle desktop loop sleeps at most. A quit request wakes it at once (QuitWakeUp);
+// this is for one that could not, which the loop then sees within a second.
+inline constexpr std::chrono::milliseconds IDLE_WAKE_LIMIT{1000};
 
 // ---- Input ----------------------------------------------------------------------------------
 
@@ -98,6 +124,8 @@ class FrameObserver {
     virtual void before_update(MultiSelectGame& game) = 0;
     // At the end of `draw`; `drawn` is false when the frame equalled the one on show.
     virtual void after_draw(MultiSelectGame& game, bool drawn) = 0;
+    // Whether it has work for the next frame even though nothing the frame shows changes.
+    virtual bool wants_frames() const { return false; }
 };
 
 class MultiSelectGame : public GameCore {
@@ -106,16 +134,22 @@ class MultiSelectGame : public GameCore {
     ~MultiSelectGame() override;
 
     SDL_Surface* screen = nullptr; // the window's surface; replaced when the window is resized
-    FrameClock clock;
+    FrameClock& clock;             // the loop's pace and its waits: the game's own or a test's
     std::unique_ptr<UIRenderer> ui_renderer;
 
     // The frame: `step` runs one, events, update and draw, and tells whether the loop goes on;
-    // `run` is the desktop's loop of steps held to 60 a second.
+    // `run` is the desktop's loop of steps, held to 60 a second while frames are wanted and
+    // asleep until the next event while not.
     bool step();
     void run();
     bool handle_events();
     void update();
     void draw();
+
+    // Whether the next frame must run: a countdown runs, a redraw or a quit is due, the frame
+    // observer has work, or events wait in the queue. While it says no, the frame on show is
+    // the frame the next step would draw, and the loops sleep until something happens.
+    bool wants_frames() const;
 
     // A new logical screen size (the web build turns with the device): the fonts keep their
     // sizes, the board is laid out again around the same trial with the same key focused, and
@@ -161,6 +195,8 @@ class MultiSelectGame : public GameCore {
     Point _window_to_screen(Point point) const;
 
     PageHost* page_ = nullptr; // null on the desktop
+    FrameClock own_clock_;     // the clock, unless the options bring one
+    bool sleep_when_idle_ = true;
     SDL_Window* window_ = nullptr;
     bool follows_window_ = false; // a desktop window the player can resize
     bool fits_display_ = false;   // sized from the display (not a size a test chose)

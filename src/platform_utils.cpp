@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -18,7 +19,13 @@
 #include <malloc.h>
 #endif
 #if defined(_WIN32)
+#include <mutex>
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 #endif
 #if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <fontconfig/fontconfig.h>
@@ -469,9 +476,63 @@ namespace {
 
 std::atomic<bool> g_quit_requested{false};
 
+void push_quit_wake_event() {
+    SDL_Event event{};
+    event.type = QUIT_WAKE_EVENT;
+    SDL_PushEvent(&event);
+}
+
+#if defined(_WIN32)
+// Requests come from the console's own thread and from the window's messages: both may push
+// while a waker lives, never after (SDL goes down after it).
+std::mutex g_wake_lock;
+bool g_wake_on = false;
+
+void notify_quit_waker() {
+    const std::lock_guard<std::mutex> guard(g_wake_lock);
+    if (g_wake_on) {
+        push_quit_wake_event();
+    }
+}
+#elif !defined(__EMSCRIPTEN__)
+// The pipe's write end stays open for the life of the process, so a signal handler never
+// writes to a descriptor closed (or reused) under it. 1: a request; 0: the waker is to stop.
+std::atomic<int> g_wake_fd{-1};
+int g_wake_read_fd = -1;
+
+void notify_quit_waker() { // async-signal-safe
+    const int fd = g_wake_fd.load();
+    if (fd >= 0) {
+        const char request = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &request, 1);
+    }
+}
+
+bool open_wake_pipe() {
+    if (g_wake_fd.load() >= 0) {
+        return true;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return false;
+    }
+    for (int fd : fds) {
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    // A full pipe (requests nobody reads) must never block a signal handler.
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    g_wake_read_fd = fds[0];
+    g_wake_fd.store(fds[1]);
+    return true;
+}
+#else
+void notify_quit_waker() {}
+#endif
+
 #if !defined(_WIN32)
 extern "C" void on_quit_signal(int) {
     g_quit_requested.store(true);
+    notify_quit_waker();
 }
 #endif
 
@@ -498,6 +559,7 @@ void attach_console_output() {}
 
 void request_quit() {
     g_quit_requested.store(true);
+    notify_quit_waker();
 }
 
 bool quit_requested() {
@@ -507,6 +569,69 @@ bool quit_requested() {
 void clear_quit_request() {
     g_quit_requested.store(false);
 }
+
+#if defined(_WIN32)
+QuitWakeUp::QuitWakeUp() {
+    const std::lock_guard<std::mutex> guard(g_wake_lock);
+    g_wake_on = true;
+}
+
+QuitWakeUp::~QuitWakeUp() {
+    const std::lock_guard<std::mutex> guard(g_wake_lock);
+    g_wake_on = false;
+}
+#elif !defined(__EMSCRIPTEN__)
+QuitWakeUp::QuitWakeUp() {
+    if (!open_wake_pipe()) {
+        return; // the loop still sees a request at its next wake-up
+    }
+    // Requests made before (and stop bytes of an earlier waker) are not for this one.
+    fcntl(g_wake_read_fd, F_SETFL, fcntl(g_wake_read_fd, F_GETFL) | O_NONBLOCK);
+    char stale[64];
+    while (read(g_wake_read_fd, stale, sizeof stale) > 0) {
+    }
+    fcntl(g_wake_read_fd, F_SETFL, fcntl(g_wake_read_fd, F_GETFL) & ~O_NONBLOCK);
+    try {
+        thread_ = std::thread([fd = g_wake_read_fd] {
+            // The quit signals go to the game's own thread, never to this one.
+            sigset_t quit_signals;
+            sigemptyset(&quit_signals);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+                sigaddset(&quit_signals, sig);
+            }
+            pthread_sigmask(SIG_BLOCK, &quit_signals, nullptr);
+            for (;;) {
+                char byte = 0;
+                const ssize_t got = read(fd, &byte, 1);
+                if (got < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (got <= 0 || byte == 0) {
+                    return;
+                }
+                push_quit_wake_event();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the loop still sees a request at its next wake-up.
+    }
+}
+
+QuitWakeUp::~QuitWakeUp() {
+    if (!thread_.joinable()) {
+        return;
+    }
+    // The stop must reach the thread, also behind a pipe full of requests it is reading.
+    const char stop = 0;
+    while (write(g_wake_fd.load(), &stop, 1) < 0 && (errno == EINTR || errno == EAGAIN)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    thread_.join();
+}
+#else
+QuitWakeUp::QuitWakeUp() = default;
+QuitWakeUp::~QuitWakeUp() = default;
+#endif
 
 // ---- Pointer mapping ------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace romika {
@@ -66,6 +67,23 @@ void install_quit_signal_handlers();
 void request_quit();
 bool quit_requested();
 void clear_quit_request();
+
+// While one lives, every quit request also puts a wake-up event (`QUIT_WAKE_EVENT`, which
+// does nothing itself) into SDL's queue, so that a loop asleep until the next event sees the
+// request at once. A signal handler may not touch the queue: on POSIX systems a thread of the
+// waker's own does, told through a pipe; on Windows the request itself does. SDL must be up
+// for as long as the waker lives.
+class QuitWakeUp {
+  public:
+    QuitWakeUp();
+    ~QuitWakeUp();
+    QuitWakeUp(const QuitWakeUp&) = delete;
+    QuitWakeUp& operator=(const QuitWakeUp&) = delete;
+
+  private:
+    std::thread thread_; // POSIX: pushes the event for the signal handlers
+};
+inline constexpr Uint32 QUIT_WAKE_EVENT = SDL_USEREVENT;
 
 // Closing the console, logging off and shutting down end a Windows program soon after telling
 // it. `write_now` runs when the window hears of the end of the session (on the game's thread,

@@ -360,11 +360,25 @@ RecordsLayout UIRenderer::records_layout(const RecordsFigures& figures) {
     }
     const int table_top = y + s.px(12);
 
-    // The table: each column as wide as its widest text; the counts are right-aligned.
+    // The table: each column as wide as its widest text; the counts are right-aligned. A line
+    // naming the year stands above the sessions of another year, in the date's column.
     std::vector<std::array<std::string, 7>> rows;
     rows.reserve(figures.latest.size());
     for (const SessionRecord& record : figures.latest) {
         rows.push_back(records_table_cells(record));
+    }
+    std::vector<RecordsYearLine> years = records_year_lines(figures);
+    std::vector<int> row_line(rows.size()); // each session's line under the header, from 0
+    int year_width = 0;
+    for (std::size_t r = 0, line = 0, next = 0; r < rows.size(); ++r, ++line) {
+        if (next < years.size() && years[next].before == r) {
+            year_width = std::max(year_width, font_small.text_width(years[next].text));
+            add(FontSize::small, std::move(years[next].text), COLORS::BLACK,
+                {margin, table_top + static_cast<int>(line + 1) * pitch}, TextAnchor::top_left);
+            ++next;
+            ++line;
+        }
+        row_line[r] = static_cast<int>(line);
     }
     int x = margin;
     for (std::size_t c = 0; c < RECORDS_COLUMNS.size(); ++c) {
@@ -372,13 +386,16 @@ RecordsLayout UIRenderer::records_layout(const RecordsFigures& figures) {
         for (const auto& row : rows) {
             width = std::max(width, font_small.text_width(row[c]));
         }
+        if (c == 0) {
+            width = std::max(width, year_width);
+        }
         const bool right = c >= 2;
         const Point at{right ? x + width : x, table_top};
         const TextAnchor anchor = right ? TextAnchor::top_right : TextAnchor::top_left;
         add(FontSize::small, std::string(RECORDS_COLUMNS[c]), COLORS::DARK_GRAY, at, anchor);
         for (std::size_t r = 0; r < rows.size(); ++r) {
             add(FontSize::small, std::move(rows[r][c]), COLORS::BLACK,
-                {at.x, table_top + static_cast<int>(r + 1) * pitch}, anchor);
+                {at.x, table_top + (row_line[r] + 1) * pitch}, anchor);
         }
         x += width + s.px(RECORDS_COLUMN_GAP);
     }
@@ -405,91 +422,131 @@ void UIRenderer::layout_chart(RecordsLayout& layout, const RecordsFigures& figur
     const int pad = s.px(RECORDS_CHART_PAD);
     const int text_h = font_small.height();
     const int pitch = guide_pitch();
-    auto add = [&layout](std::string_view text, Color color, Point at, TextAnchor anchor) {
-        layout.texts.push_back({FontSize::small, std::string(text), color, at, anchor});
+    std::vector<RecordsText> texts;
+    auto add = [&texts](std::string_view text, Color color, Point at, TextAnchor anchor) {
+        texts.push_back({FontSize::small, std::string(text), color, at, anchor});
     };
-    layout.chart = panel;
 
-    // The legend's row names both series beside their marks.
-    const int legend_y = panel.y + s.px(6);
-    const int mark_y = legend_y + text_h / 2;
-    const int swatch = s.px(16);
-    const int gap = s.px(8);
-    layout.bar_swatch = {panel.x + pad, mark_y - swatch / 2, swatch, swatch};
-    add(RECORDS_CHART_LEVELS, COLORS::BLACK, {layout.bar_swatch.right() + gap, legend_y},
-        TextAnchor::top_left);
-    const int share_left = panel.right() - pad - font_small.text_width(RECORDS_CHART_SHARE);
-    add(RECORDS_CHART_SHARE, COLORS::BLACK, {panel.right() - pad, legend_y}, TextAnchor::top_right);
-    layout.line_swatch_from = {share_left - gap - s.px(24), mark_y};
-    layout.line_swatch_to = {share_left - gap, mark_y};
-
-    // Tick labels are centred on their lines: half a line of room above the plot's top and
-    // below its bottom, then the row naming its two ends.
-    const auto& LEFT_TICKS = RECORDS_LEVEL_TICKS;
-    const auto& RIGHT_TICKS = RECORDS_SHARE_TICKS;
-    int left_w = 0;
-    int right_w = 0;
-    for (int i = 0; i < 3; ++i) {
-        left_w = std::max(left_w, font_small.text_width(LEFT_TICKS[i]));
-        right_w = std::max(right_w, font_small.text_width(RIGHT_TICKS[i]));
+    // Both plots share their left edge, right of the wider axis labels, and so their slots.
+    int ticks_w = 0;
+    for (const auto* ticks : {&RECORDS_LEVEL_TICKS, &RECORDS_SHARE_TICKS}) {
+        for (const std::string_view tick : *ticks) {
+            ticks_w = std::max(ticks_w, font_small.text_width(tick));
+        }
     }
-    const int plot_top = legend_y + pitch + s.px(4) + text_h / 2;
-    const int plot_bottom = panel.bottom() - s.px(6) - pitch - s.px(4) - text_h / 2;
-    const int plot_left = panel.x + pad + left_w + gap;
-    const int plot_right = panel.right() - pad - right_w - gap;
-    layout.plot = {plot_left, plot_top, plot_right - plot_left, plot_bottom - plot_top};
-    const Rect& plot = layout.plot;
-    if (plot.w < static_cast<int>(RECORDS_CHART_SESSIONS) || plot.h < 2 * pitch) {
-        layout.chart = {};
-        layout.plot = {};
-        layout.texts.resize(layout.texts.size() - 2);
+    const int gap = s.px(8);
+    const int plot_x = panel.x + pad + ticks_w + gap;
+    const int plot_w = panel.right() - pad - plot_x;
+    const auto slots = static_cast<int>(RECORDS_CHART_SESSIONS);
+    if (plot_w < slots * 2) {
         return;
     }
-    // A value from 0 to 1 as a row of the plot: 0 on its last row, 1 on its first.
-    const auto row_of = [&plot](double value) {
-        return plot.bottom() - 1 - static_cast<int>(std::lround(value * (plot.h - 1)));
-    };
-    for (int i = 0; i < 3; ++i) {
-        const int gy = row_of(i / 2.0);
-        const int base = s.px(2);
-        layout.grid.push_back(i == 0 ? Rect{plot.x, gy - base / 2, plot.w, base}
-                                     : Rect{plot.x, gy, plot.w, s.px(1)});
-        add(LEFT_TICKS[i], COLORS::DARK_GRAY, {plot.x - gap, gy - text_h / 2},
-            TextAnchor::top_right);
-        add(RIGHT_TICKS[i], COLORS::DARK_GRAY, {plot.right() + gap, gy - text_h / 2},
-            TextAnchor::top_left);
-    }
-    const int ends_y = plot.bottom() + text_h / 2 + s.px(4);
-    add(RECORDS_CHART_OLDER, COLORS::DARK_GRAY, {plot.x, ends_y}, TextAnchor::top_left);
-    add(RECORDS_CHART_NEWER, COLORS::DARK_GRAY, {plot.right(), ends_y}, TextAnchor::top_right);
-
-    // Thirty slots, the newest session in the rightmost: the bars do not move about as
-    // sessions are added.
-    const auto slots = static_cast<int>(RECORDS_CHART_SESSIONS);
     const int first_slot = slots - static_cast<int>(figures.chart.size());
-    std::vector<Point>* run = nullptr;
+    const auto slot_x = [&](std::size_t i) {
+        return plot_x + (first_slot + static_cast<int>(i)) * plot_w / slots;
+    };
+    const auto slot_w = [&](std::size_t i) {
+        return plot_x + (first_slot + static_cast<int>(i) + 1) * plot_w / slots - slot_x(i);
+    };
+
+    // The dates, under their sessions as far as the panel lets them, in the order given while
+    // they keep apart; a year goes on a line under its date.
+    struct Label {
+        std::size_t session;
+        RecordsChartDate date;
+        int left;
+        int right;
+    };
+    std::vector<Label> labels;
+    bool any_year = false;
+    for (const std::size_t i : records_chart_labels(figures)) {
+        RecordsChartDate date = records_chart_date(figures.chart[i], figures.now);
+        const int width = std::max(font_small.text_width(date.date),
+                                   date.year.empty() ? 0 : font_small.text_width(date.year));
+        const int centre = slot_x(i) + slot_w(i) / 2;
+        const int left = std::clamp(centre - width / 2, panel.x + pad, panel.right() - pad - width);
+        const bool apart = std::all_of(labels.begin(), labels.end(), [&](const Label& other) {
+            return left + width + s.px(RECORDS_COLUMN_GAP) <= other.left ||
+                   other.right + s.px(RECORDS_COLUMN_GAP) <= left;
+        });
+        if (apart) {
+            any_year = any_year || !date.year.empty();
+            labels.push_back({i, std::move(date), left, left + width});
+        }
+    }
+
+    // From the top: the levels' heading, their plot, the share's heading, its plot, the dates.
+    // Axis labels are centred on their lines, so each plot keeps half a line free above and
+    // below it.
+    const int heading_y = panel.y + s.px(6);
+    const int levels_top = heading_y + pitch + text_h / 2;
+    const int dates_y = panel.bottom() - s.px(6) - (any_year ? 2 : 1) * pitch;
+    const int share_bottom = dates_y - text_h / 2 - s.px(2);
+    const int between =
+        text_h / 2 + s.px(2) + pitch + text_h / 2; // a plot's bottom to the next top
+    const int plot_h = (share_bottom - levels_top - between) / 2;
+    if (plot_h < 2 * text_h) {
+        return; // the axis labels would run into each other
+    }
+    layout.chart = panel;
+    layout.levels_plot = {plot_x, levels_top, plot_w, plot_h};
+    layout.share_plot = {plot_x, share_bottom - plot_h, plot_w, plot_h};
+
+    const struct {
+        const Rect& plot;
+        std::string_view heading;
+        const std::array<std::string_view, 3>& ticks;
+    } charts[] = {{layout.levels_plot, RECORDS_CHART_LEVELS, RECORDS_LEVEL_TICKS},
+                  {layout.share_plot, RECORDS_CHART_SHARE, RECORDS_SHARE_TICKS}};
+    for (const auto& chart : charts) {
+        const Rect& plot = chart.plot;
+        add(chart.heading, COLORS::BLACK, {panel.x + pad, plot.y - text_h / 2 - pitch},
+            TextAnchor::top_left);
+        for (int i = 0; i < 3; ++i) {
+            const int gy =
+                plot.bottom() - 1 - static_cast<int>(std::lround(i / 2.0 * (plot.h - 1)));
+            const int base = s.px(2);
+            layout.grid.push_back(i == 0 ? Rect{plot.x, gy - base / 2, plot.w, base}
+                                         : Rect{plot.x, gy, plot.w, s.px(1)});
+            add(chart.ticks[static_cast<std::size_t>(i)], COLORS::DARK_GRAY,
+                {plot.x - gap, gy - text_h / 2}, TextAnchor::top_right);
+        }
+    }
+
+    // Each session's bar on the levels' scale and point on the share's, in its slot.
+    const Rect& levels = layout.levels_plot;
+    const Rect& share = layout.share_plot;
     for (std::size_t i = 0; i < figures.chart.size(); ++i) {
         const SessionRecord& session = figures.chart[i];
-        const int slot = first_slot + static_cast<int>(i);
-        const int sx = plot.x + slot * plot.w / slots;
-        const int sw = plot.x + (slot + 1) * plot.w / slots - sx;
+        const int sx = slot_x(i);
+        const int sw = slot_w(i);
         const int bar_w = std::max(s.px(2), sw * 3 / 5);
-        const double levels =
+        const double level_part =
             std::clamp(static_cast<double>(session.levels_cleared) / TOTAL_LEVELS, 0.0, 1.0);
-        const int bar_h = static_cast<int>(std::lround(levels * plot.h));
+        const int bar_h = static_cast<int>(std::lround(level_part * levels.h));
         if (bar_h > 0) {
-            layout.bars.push_back({sx + (sw - bar_w) / 2, plot.bottom() - bar_h, bar_w, bar_h});
+            layout.bars.push_back({sx + (sw - bar_w) / 2, levels.bottom() - bar_h, bar_w, bar_h});
         }
-        const std::optional<int> share = share_percent(session.right, session.wrong);
-        if (!share) {
-            run = nullptr;
-            continue;
+        if (const std::optional<int> percent = share_percent(session.right, session.wrong)) {
+            layout.line.push_back(
+                {sx + sw / 2, share.bottom() - 1 -
+                                  static_cast<int>(std::lround(*percent / 100.0 * (share.h - 1)))});
         }
-        if (run == nullptr) {
-            run = &layout.line.emplace_back();
-        }
-        run->push_back({sx + sw / 2, row_of(*share / 100.0)});
     }
+
+    for (Label& label : labels) {
+        const int centre = slot_x(label.session) + slot_w(label.session) / 2;
+        const int mark_w = s.px(RECORDS_DATE_MARK_WIDTH);
+        layout.marks.push_back(
+            {centre - mark_w / 2, share.bottom(), mark_w, s.px(RECORDS_DATE_MARK_HEIGHT)});
+        const int middle = (label.left + label.right) / 2;
+        add(label.date.date, COLORS::DARK_GRAY, {middle, dates_y + text_h / 2}, TextAnchor::center);
+        if (!label.date.year.empty()) {
+            add(label.date.year, COLORS::DARK_GRAY, {middle, dates_y + pitch + text_h / 2},
+                TextAnchor::center);
+        }
+    }
+    std::move(texts.begin(), texts.end(), std::back_inserter(layout.texts));
 }
 
 void UIRenderer::draw_records(DrawTarget& target, const RecordsFigures& figures) {
@@ -502,23 +559,21 @@ void UIRenderer::draw_records(DrawTarget& target, const RecordsFigures& figures)
                                    s.px(14), s.px(2));
         for (std::size_t i = 0; i < layout.grid.size(); ++i) {
             fill_rounded_rect(target, layout.grid[i],
-                              i == 0 ? COLORS::DARK_GRAY : COLORS::LIGHT_GRAY, 0);
+                              i % 3 == 0 ? COLORS::DARK_GRAY : COLORS::LIGHT_GRAY, 0);
         }
         for (const Rect& bar : layout.bars) {
             fill_rounded_rect(target, bar, RECORDS_BAR_COLOR, 0);
         }
-        for (const std::vector<Point>& run : layout.line) {
-            for (std::size_t i = 1; i < run.size(); ++i) {
-                draw_line(target, run[i - 1], run[i], RECORDS_LINE_COLOR, line_width);
-            }
-            for (const Point& point : run) {
-                fill_rounded_rect(target, Rect::centered_at(point, point_size, point_size),
-                                  RECORDS_LINE_COLOR, point_size / 2);
-            }
+        for (std::size_t i = 1; i < layout.line.size(); ++i) {
+            draw_line(target, layout.line[i - 1], layout.line[i], RECORDS_LINE_COLOR, line_width);
         }
-        fill_rounded_rect(target, layout.bar_swatch, RECORDS_BAR_COLOR, 0);
-        draw_line(target, layout.line_swatch_from, layout.line_swatch_to, RECORDS_LINE_COLOR,
-                  line_width);
+        for (const Point& point : layout.line) {
+            fill_rounded_rect(target, Rect::centered_at(point, point_size, point_size),
+                              RECORDS_LINE_COLOR, point_size / 2);
+        }
+        for (const Rect& mark : layout.marks) {
+            fill_rounded_rect(target, mark, COLORS::DARK_GRAY, 0);
+        }
     }
     for (const RecordsText& text : layout.texts) {
         place(target, text);

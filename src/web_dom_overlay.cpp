@@ -341,7 +341,13 @@ void WebDomOverlay::follow_viewport(MultiSelectGame& game) {
 
 void WebDomOverlay::before_update(MultiSelectGame& game) {
     follow_viewport(game);
-    _handle_action(game, bridge.consume_action(), bridge);
+    const std::optional<std::string> action = bridge.consume_action();
+    took_action_ = action.has_value();
+    _handle_action(game, action, bridge);
+}
+
+bool WebDomOverlay::wants_frames() const {
+    return !bridge._cache || took_action_;
 }
 
 void WebDomOverlay::after_draw(MultiSelectGame& game, bool drawn) {

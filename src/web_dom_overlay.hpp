@@ -141,6 +141,9 @@ class WebDomOverlay final : public FrameObserver {
 
     void before_update(MultiSelectGame& game) override;
     void after_draw(MultiSelectGame& game, bool drawn) override;
+    // While the page has had no record yet (its bridge may appear late), and after a frame that
+    // took an action word (more may be queued, one a frame).
+    bool wants_frames() const override;
 
     BrowserOverlayBridge bridge;
 
@@ -149,6 +152,7 @@ class WebDomOverlay final : public FrameObserver {
     // turns; a viewport that keeps its orientation changes nothing (the page rescales).
     void follow_viewport(MultiSelectGame& game);
     PageHost* page_;
+    bool took_action_ = false;
 };
 
 // Installs the overlay on a constructed web-flavoured game, talking to the game's page, and

@@ -1,5 +1,7 @@
 #include "web_frame_pacer.hpp"
 
+#include "multi_select_engine.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +37,60 @@ int WebFramePacer::frames_due(double now_ms) {
         owed_ms_ = 0; // the game slows down for a moment rather than rushing to catch up
     }
     return due;
+}
+
+void WebFramePacer::restart() {
+    last_ms_.reset();
+    owed_ms_ = 0;
+}
+
+// ---- The loop -------------------------------------------------------------------------------
+
+WebLoop::Next WebLoop::on_animation_frame(MultiSelectGame& game, double now_ms) {
+    if (ended_) {
+        return Next::end;
+    }
+    asleep_ = false;
+    const int due = pacer_.frames_due(now_ms);
+    if (due > 0) {
+        woken_ = false; // these frames see what woke the loop
+    }
+    for (int i = 0; i < due; ++i) {
+        ++frames_run_;
+        if (!game.step()) {
+            ended_ = true;
+            return Next::end;
+        }
+    }
+    if (woken_ || game.wants_frames()) {
+        return Next::frame;
+    }
+    asleep_ = true;
+    return Next::sleep;
+}
+
+bool WebLoop::wake() {
+    if (ended_) {
+        return false;
+    }
+    woken_ = true;
+    if (!asleep_) {
+        return false;
+    }
+    asleep_ = false;
+    pacer_.restart();
+    return true;
+}
+
+bool event_wakes_loop(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERMOTION:
+    case SDL_POLLSENTINEL:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace romika

@@ -1,6 +1,6 @@
-// The scripted random player: input a player might give, pushed into SDL's queue frame by
-// frame, and a page double that answers the web game at random. Shared by the soak, the
-// player for memory checkers and the benchmark's memory check.
+// The scripted players: input a player might give, pushed into SDL's queue frame by frame. The
+// random one, with a page double that answers the web game at random, plays the soak and the
+// memory checkers' games; the steady one the benchmark's resident-memory check.
 //
 // The player sends keys, clicks and touches anywhere (on and off the screen), wheel turns and,
 // in the web flavour, page actions through the page double, including the page's falsy
@@ -301,6 +301,74 @@ class Player {
     Dice dice_;
     double p_correct_;
     double p_escape_;
+};
+
+// A steady player for measuring memory: every level in order, each digit four frames apart
+// with a wrong key and a focus move now and then, the guide between games, never leaving a
+// game. What it keeps on screen comes round again and again, so what is resident settles.
+class SteadyPlayer {
+  public:
+    // The events of one frame, pushed before the frame runs.
+    void play(const MultiSelectGame& game) {
+        ++frame_;
+        const Screen screen = game.state().screen;
+        if (screen != last_screen_) {
+            last_screen_ = screen;
+            in_state_ = 0;
+        }
+        ++in_state_;
+        switch (screen) {
+        case Screen::menu:
+            if (in_state_ == 20) {
+                push_key(guide_next_ ? SDLK_i : SDLK_SPACE);
+                guide_next_ = !guide_next_;
+            }
+            break;
+        case Screen::license:
+            if (in_state_ == 5) {
+                push_wheel(-3);
+            } else if (in_state_ == 10) {
+                push_wheel(1);
+            } else if (in_state_ == 20) {
+                push_key(SDLK_ESCAPE);
+            }
+            break;
+        case Screen::playing:
+            if (frame_ % 4 == 0) {
+                press_on_beat(game, frame_ / 4);
+            }
+            break;
+        case Screen::level_complete:
+        case Screen::game_complete:
+            if (in_state_ == 15) {
+                push_key(SDLK_SPACE);
+            }
+            break;
+        case Screen::feedback:
+        case Screen::records:
+            break;
+        }
+    }
+
+  private:
+    void press_on_beat(const MultiSelectGame& game, int beat) {
+        const Trial* trial = game.level_manager.get_current_trial();
+        const std::vector<Rect>& cells = game.state().cell_rects;
+        if (beat % 7 == 0) {
+            push_click(cells[static_cast<std::size_t>(keypad_index("*"))].center());
+        } else if (beat % 5 == 0) {
+            static constexpr SDL_Keycode ARROWS[] = {SDLK_RIGHT, SDLK_DOWN, SDLK_LEFT, SDLK_UP};
+            push_key(ARROWS[(beat / 5) % 4]);
+        } else if (trial != nullptr) {
+            const std::string& digit = trial->digits[static_cast<std::size_t>(trial->step)];
+            push_click(cells[static_cast<std::size_t>(keypad_index(digit))].center());
+        }
+    }
+
+    int frame_ = 0;
+    int in_state_ = 0;
+    Screen last_screen_ = Screen::menu;
+    bool guide_next_ = true; // a first look at the guide before the first game
 };
 
 // ---- The game a scripted run plays -----------------------------------------------------------

@@ -117,8 +117,28 @@
   });
   window.addEventListener("scroll", function () { updateMetrics(null); }, { capture: true, passive: true });
   window.addEventListener("resize", relayout);
+  window.addEventListener("orientationchange", relayout);
   // The game gives the canvas a new size when the window turns between wide and upright.
   new MutationObserver(relayout).observe(canvas, { attributes: true, attributeFilter: ["width", "height"] });
+
+  // The game's loop sleeps while nothing changes for it. Its own keys, presses and touches wake
+  // it through its handlers on the canvas; what only the page sees wakes it here: an action
+  // word queued, the window resized or turned, the tab shown again.
+  function wakeGame() {
+    try {
+      if (runtimeReady && typeof window.Module._romika_wake === "function") {
+        window.Module._romika_wake();
+      }
+    } catch (e) {
+      // the game looks again at its next input
+    }
+  }
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState === "visible") {
+      wakeGame();
+    }
+  });
+  window.addEventListener("pageshow", wakeGame);
 
   // The smallest sizes, in CSS pixels, for the kind of window: a phone held upright, a tablet
   // held upright, a phone on its side; larger windows get their sizes from the scale alone.
@@ -156,6 +176,7 @@
     if (payload) {
       renderBoardTexts(payload);
     }
+    wakeGame(); // a window that turned gives the game another screen
   }
 
   // ---- Fitting texts into the game's rectangles --------------------------------------------
@@ -209,6 +230,7 @@
       pending.shift();
     }
     pending.push(action);
+    wakeGame();
   }
 
   function focusCanvas() {

@@ -195,7 +195,7 @@ for (const engine of ENGINES) {
 
         await tab.click("#records-button");
         await tab.waitForFunction(() => document.getElementById("records-dialog").open);
-        const rows = await tab.evaluate(() => [...document.querySelectorAll("#records-dialog .records-table tbody tr")]
+        const rows = await tab.evaluate(() => [...document.querySelectorAll("#records-dialog .records-table tbody tr:not(.records-year)")]
           .map((tr) => [...tr.querySelectorAll("td")].slice(1, 6).map((td) => td.textContent)));
         assert.deepEqual(rows, [["중단", "0", "2", "1", "67%"]]);
         assert.equal(await tab.evaluate(() => document.querySelectorAll("#records-dialog svg.records-chart circle.point").length), 1);

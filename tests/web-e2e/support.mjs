@@ -209,12 +209,19 @@ export async function lastRecord(page) {
   return JSON.parse(await page.evaluate(() => window.__states[window.__states.length - 1]));
 }
 
-// Waits until the game has run `n` more frames (with recordStates): whatever was pressed or
-// changed before has been taken in, and any new state record has been handed to the page.
+// Waits until the game has run `n` more frames, or its loop sleeps (with recordStates):
+// whatever was pressed or changed before has been taken in, and any new state record has been
+// handed to the page. The loop sleeps only once its frames have seen all that woke it, and
+// runs no frame while it sleeps.
 export async function gameFrames(page, n = 2) {
   const start = await page.evaluate(() => window.__frames);
   assert.equal(typeof start, "number", "the game's frames are counted (recordStates)");
-  await page.waitForFunction(([s, k]) => window.__frames >= s + k, [start, n], { timeout: 10000 });
+  await page.waitForFunction(
+    ([s, k]) => window.__frames >= s + k ||
+      (typeof window.Module?._romika_loop_asleep === "function" && window.Module._romika_loop_asleep() === 1),
+    [start, n],
+    { timeout: 10000 }
+  );
 }
 
 // The page as it stays until something happens (with recordStates): its fonts loaded and the

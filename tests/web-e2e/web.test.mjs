@@ -449,13 +449,20 @@ describe("web build", { timeout: 180000 }, () => {
       await openGame(page);
       await startGame(page);
       await gameFrames(page, 10); // the board drawn
-      const idleStart = await page.evaluate(() => window.__copies);
-      await gameFrames(page, 60);
-      const idle = (await page.evaluate(() => window.__copies)) - idleStart;
-      assert.ok(idle <= 1, `an idle board was copied ${idle} times in 60 frames`);
+      // A wrong key: its feedback box (drawn by the page) stands 29 frames over a canvas that
+      // does not change. The frame of the press and the one taking the box away are copied
+      // (what they show changed); the 27 frames between are not.
+      const digits = await numberToDial(page);
+      const start = await page.evaluate(() => [window.__copies, window.__frames]);
+      await clickCell(page, KEYPAD.find((k) => k !== digits[0]));
+      await waitForText(page, "toast", TEXT.wrong);
+      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 3000 });
+      const [copies, frames] = await page.evaluate(() => [window.__copies, window.__frames]);
+      assert.ok(frames - start[1] >= 29, `the box's frames ran (${frames - start[1]})`);
+      assert.ok(copies - start[0] <= 2, `the still canvas was copied ${copies - start[0]} times in ${frames - start[1]} frames`);
       // Moving the focus ring changes the canvas: that frame is shown.
       await page.keyboard.press("ArrowRight");
-      await page.waitForFunction((n) => window.__copies > n, idleStart + idle, { timeout: 3000 });
+      await page.waitForFunction((n) => window.__copies > n, copies, { timeout: 3000 });
     });
   });
 });
