@@ -43,6 +43,7 @@ inline EngineOptions bench_options(const fs::path& dir, int width = 1440, int he
     options.log_dir = dir / "session_logs";
     options.fallback_log_dir = dir / "fallback";
     options.fonts = bench_fonts();
+    options.press_guard_ms = 0; // presses at machine speed, right after each change of screen
     return options;
 }
 

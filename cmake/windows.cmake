@@ -74,11 +74,15 @@ function(romika_windows_targets)
   set(ROMIKA_WINDOWS_ICON ${generated}/romika.ico)
   romika_windows_icon(${ROMIKA_WINDOWS_ICON})
 
-  # The icon and the version shown in the file's properties.
+  # The icon, the manifest and the version shown in the file's properties.
   set(ROMIKA_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  set(ROMIKA_MANIFEST_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+  set(ROMIKA_WINDOWS_MANIFEST ${generated}/romika.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/romika.manifest.in
+                 ${ROMIKA_WINDOWS_MANIFEST} @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/romika.rc.in ${generated}/romika.rc @ONLY)
   set_source_files_properties(${generated}/romika.rc PROPERTIES OBJECT_DEPENDS
-                              ${ROMIKA_WINDOWS_ICON})
+                              "${ROMIKA_WINDOWS_ICON};${ROMIKA_WINDOWS_MANIFEST}")
 
   # A GUI program: started from the Start menu it shows no console (it attaches to the one it
   # was started from itself).

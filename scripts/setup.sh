@@ -11,6 +11,11 @@ want=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils python3
+  # The window's icon is drawn from the SVG at build time.
+  librsvg2-bin
+  # The window tests: a window manager with title bars that keeps windows out of a panel's
+  # strut, and xrdb for a 192-dpi desktop (Xft.dpi).
+  openbox x11-xserver-utils
   # The whole-program fault tests kill the program at chosen system calls; the number tests
   # run under a locale that writes a decimal comma (made below).
   strace locales

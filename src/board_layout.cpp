@@ -44,50 +44,57 @@ constexpr int LOW_KEY_MAX_ASPECT_DEN = 5;
 
 BoardLayout low_board_layout(const Settings& settings, int cell_count, int grid_columns) {
     BoardLayout layout;
-    const int w = settings.SCREEN_WIDTH;
-    const int h = settings.SCREEN_HEIGHT;
+    const Settings& s = settings;
+    const int w = s.SCREEN_WIDTH;
+    const int h = s.SCREEN_HEIGHT;
+    const int gap = s.px(CELL_GAP);
+    const int margin_x = s.px(LOW_MARGIN_X);
+    const int margin_y = s.px(LOW_MARGIN_Y);
+    const int column_gap = s.px(LOW_COLUMN_GAP);
     const int columns = std::max(1, grid_columns);
     const int rows = std::max(1, (cell_count + columns - 1) / columns);
-    const int area_h = h - 2 * LOW_MARGIN_Y;
-    const int cell_h = (area_h - CELL_GAP * (rows - 1)) / rows;
+    const int area_h = h - 2 * margin_y;
+    const int cell_h = (area_h - gap * (rows - 1)) / rows;
     const int room =
-        w - 2 * LOW_MARGIN_X - LOW_COLUMN_GAP - LOW_COLUMN_MIN_WIDTH - CELL_GAP * (columns - 1);
+        w - 2 * margin_x - column_gap - s.px(LOW_COLUMN_MIN_WIDTH) - gap * (columns - 1);
     const int cell_w = std::max(
         1, std::min(cell_h * LOW_KEY_MAX_ASPECT_NUM / LOW_KEY_MAX_ASPECT_DEN, room / columns));
-    const int area_w = cell_w * columns + CELL_GAP * (columns - 1);
-    layout.grid_area = {w - LOW_MARGIN_X - area_w, LOW_MARGIN_Y, area_w, area_h};
-    layout.cell_rects =
-        get_grid_rects(layout.grid_area, cell_count, columns, std::nullopt, CELL_GAP);
+    const int area_w = cell_w * columns + gap * (columns - 1);
+    layout.grid_area = {w - margin_x - area_w, margin_y, area_w, area_h};
+    layout.cell_rects = get_grid_rects(layout.grid_area, cell_count, columns, std::nullopt, gap);
 
-    const int column_w = layout.grid_area.x - LOW_COLUMN_GAP - LOW_MARGIN_X;
-    layout.header_rect = {LOW_MARGIN_X, LOW_MARGIN_Y, column_w, LOW_HEADER_HEIGHT};
-    const int prompt_top = layout.header_rect.bottom() + CELL_GAP;
-    layout.prompt_rect = {LOW_MARGIN_X, prompt_top, column_w,
-                          std::max(0, h - LOW_MARGIN_Y - prompt_top)};
+    const int column_w = layout.grid_area.x - column_gap - margin_x;
+    layout.header_rect = {margin_x, margin_y, column_w, s.px(LOW_HEADER_HEIGHT)};
+    const int prompt_top = layout.header_rect.bottom() + gap;
+    layout.prompt_rect = {margin_x, prompt_top, column_w, std::max(0, h - margin_y - prompt_top)};
     return layout;
 }
 
 } // namespace
 
 Rect header_bar_rect(const Settings& settings) {
-    return {20, HEADER_TOP, settings.SCREEN_WIDTH - 40, HEADER_HEIGHT};
+    const Settings& s = settings;
+    return {s.px(20), s.px(HEADER_TOP), s.SCREEN_WIDTH - s.px(40), s.px(HEADER_HEIGHT)};
 }
 
-BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns) {
-    if (board_shape(settings.SCREEN_WIDTH, settings.SCREEN_HEIGHT) == BoardShape::low) {
+BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns,
+                                 LowBoard low) {
+    // The shape goes by the layout's size: a high-DPI window has the shape of its logical size.
+    const ScreenSize logical = settings.layout_size();
+    if (low == LowBoard::own && board_shape(logical.width, logical.height) == BoardShape::low) {
         return low_board_layout(settings, cell_count, grid_columns);
     }
     BoardLayout layout;
-    const int board_width = std::min(1160, settings.SCREEN_WIDTH - 60);
+    const int board_width = std::min(settings.px(1160), settings.SCREEN_WIDTH - settings.px(60));
     const int board_x = (settings.SCREEN_WIDTH - board_width) / 2;
     layout.header_rect = header_bar_rect(settings);
-    layout.prompt_rect = {board_x, 126, board_width,
+    layout.prompt_rect = {board_x, settings.px(126), board_width,
                           static_cast<int>(settings.FONT_SIZE_MEDIUM * 2.7)};
-    const int area_top = layout.prompt_rect.bottom() + 16;
+    const int area_top = layout.prompt_rect.bottom() + settings.px(16);
     layout.grid_area = {board_x, area_top, board_width,
-                        settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - 80};
-    layout.cell_rects =
-        get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt, CELL_GAP);
+                        settings.SCREEN_HEIGHT - layout.prompt_rect.bottom() - settings.px(80)};
+    layout.cell_rects = get_grid_rects(layout.grid_area, cell_count, grid_columns, std::nullopt,
+                                       settings.px(CELL_GAP));
     return layout;
 }
 

@@ -20,7 +20,11 @@ namespace romika {
 // page draws the low board's.)
 enum class BoardShape { wide, upright, low };
 
-// Wide screens at most this high are low. The desktop's screens are at least 740 high.
+// Whether a low screen gets the low board (the web page, which draws its header) or the wide
+// one (the desktop, whose smallest window is a little lower than a low screen's highest).
+enum class LowBoard { wide, own };
+
+// Wide screens at most this high (in the layout's pixels) are low.
 inline constexpr int LOW_BOARD_MAX_HEIGHT = 640;
 
 BoardShape board_shape(int screen_width, int screen_height);
@@ -38,7 +42,8 @@ struct BoardLayout {
     std::vector<Rect> cell_rects;
 };
 
-BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns);
+BoardLayout compute_board_layout(const Settings& settings, int cell_count, int grid_columns,
+                                 LowBoard low = LowBoard::wide);
 
 // `count` equal cells row by row, `gap` apart, from the area's top-left corner. Fewer than one
 // column counts as one.

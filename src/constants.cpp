@@ -1,6 +1,7 @@
 #include "constants.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace romika {
 
@@ -33,6 +34,41 @@ ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height) {
     // the layout below what the board needs.
     return {std::min(1440, std::max(1100, desktop_width - 60)),
             std::min(900, std::max(740, desktop_height - 90))};
+}
+
+ScreenSize window_size_for_work_area(ScreenSize work_area, ScreenSize frame) {
+    const ScreenSize rule = screen_size_for_desktop(work_area.width, work_area.height);
+    return {
+        std::max(MINIMUM_WINDOW_SIZE.width, std::min(rule.width, work_area.width - frame.width)),
+        std::max(MINIMUM_WINDOW_SIZE.height,
+                 std::min(rule.height, work_area.height - frame.height))};
+}
+
+Settings Settings::for_window(ScreenSize pixels, double scale) {
+    if (!(scale > 0.0)) {
+        scale = 1.0;
+    }
+    const int layout_width = static_cast<int>(std::lround(pixels.width / scale));
+    const int layout_height = static_cast<int>(std::lround(pixels.height / scale));
+    // The fonts grow with the height, from the 740-line sizes to the 900-line ones, but no
+    // further than the width allows: the guide's longest line, 42 pixels in from the left, is
+    // about 1.22 times the height its small font belongs to (890 pixels at 740 lines), and a
+    // window holds it with as much room on the right while that height is at most
+    // (width - 84) * 4 / 5. No size the desktop rule gives is narrower than that.
+    const int font_height = std::min({layout_height, 900, (layout_width - 84) * 4 / 5});
+    const Settings fonts = for_screen(pixels.width, font_height);
+    Settings s = fonts;
+    s.SCREEN_HEIGHT = pixels.height;
+    s.SCALE = scale;
+    s.FONT_SIZE_LARGE = s.px(fonts.FONT_SIZE_LARGE);
+    s.FONT_SIZE_MEDIUM = s.px(fonts.FONT_SIZE_MEDIUM);
+    s.FONT_SIZE_SMALL = s.px(fonts.FONT_SIZE_SMALL);
+    return s;
+}
+
+ScreenSize Settings::layout_size() const {
+    return {static_cast<int>(std::lround(SCREEN_WIDTH / SCALE)),
+            static_cast<int>(std::lround(SCREEN_HEIGHT / SCALE))};
 }
 
 Settings Settings::for_screen(int width, int height) {

@@ -5,6 +5,7 @@
 #include "types.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -91,19 +92,53 @@ struct ScreenSize {
 
 // The size-dependent settings. The run's own come from the display probe (`get_settings` in
 // platform_utils); tests build their own with `Settings::for_screen` to look at other sizes.
+//
+// SCREEN_WIDTH, SCREEN_HEIGHT and the font sizes are in the surface's own pixels. SCALE is how
+// many of those make one pixel of the layout: 2 on a display set to 200 %, where the screen is
+// laid out as one half its size and drawn at twice the size, every text rendered at twice the
+// pixel size rather than enlarged afterwards. Every length of the layout is written for a
+// scale of 1 and goes through `px`.
 struct Settings {
     int SCREEN_WIDTH = 1440;
     int SCREEN_HEIGHT = 900;
     int FONT_SIZE_LARGE = 67;
     int FONT_SIZE_MEDIUM = 49;
     int FONT_SIZE_SMALL = 34;
+    double SCALE = 1.0;
+
+    // A length of the layout in surface pixels.
+    int px(int length) const {
+        return SCALE == 1.0 ? length : static_cast<int>(std::lround(length * SCALE));
+    }
 
     static Settings for_screen(int width, int height);
+    // A window of `pixels` surface pixels at `scale`: laid out as a screen of pixels / scale,
+    // drawn at the scale. The fonts follow the layout's height as on a screen of that size,
+    // but stop growing at the 900-pixel sizes (the header bar is made for those) and where
+    // the guide's lines would no longer fit across.
+    static Settings for_window(ScreenSize pixels, double scale);
+    // The window's size in layout pixels.
+    ScreenSize layout_size() const;
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The desktop rule: 60 px narrower and 90 px lower than the desktop, within 1100x740..1440x900.
 ScreenSize screen_size_for_desktop(int desktop_width, int desktop_height);
+
+// The smallest window, in layout pixels, at which no key is cut and every screen shows all of
+// its texts. Below 693 lines the fonts stay at their floors, 52, 38 and 28 (at most 53, 39
+// and 28 at 980 columns):
+// - 600 high leaves each of the four key rows 62 pixels, room for a key label of the medium
+//   size with the key's outline, and keeps the menu's lines apart;
+// - 980 wide holds the widest line of any screen, the guide's longest at the small size,
+//   which ends 932 pixels from the left edge, with about its left margin (42) on the right.
+// tests/engine_window_test.cpp draws every screen at this size and at larger ones.
+inline constexpr ScreenSize MINIMUM_WINDOW_SIZE{980, 600};
+
+// The window's first size, in layout pixels: the desktop rule applied to the work area (the
+// display less its taskbars and panels), then shrunk where the window with the frame around
+// it (title bar and borders) would not fit there, but never below MINIMUM_WINDOW_SIZE.
+ScreenSize window_size_for_work_area(ScreenSize work_area, ScreenSize frame);
 
 struct LevelConfig {
     int length = 4;

@@ -255,8 +255,15 @@ void GameCore::build_view(FrameView& view) const {
 }
 
 void GameCore::set_screen_size(ScreenSize size) {
-    settings_.SCREEN_WIDTH = size.width;
-    settings_.SCREEN_HEIGHT = size.height;
+    Settings next = settings_;
+    next.SCREEN_WIDTH = size.width;
+    next.SCREEN_HEIGHT = size.height;
+    set_settings(next);
+}
+
+void GameCore::set_settings(const Settings& settings) {
+    settings_ = settings;
+    // The same keys in new places: the trial, what was dialled and the focus stay.
     if (!state_.cell_rects.empty()) {
         _layout(static_cast<int>(state_.cell_rects.size()));
     }
@@ -381,7 +388,8 @@ void GameCore::_prepare_trial() {
 }
 
 void GameCore::_layout(int cell_count) {
-    BoardLayout layout = compute_board_layout(settings_, cell_count, config.GRID_COLUMNS);
+    BoardLayout layout =
+        compute_board_layout(settings_, cell_count, config.GRID_COLUMNS, rules_.low_board);
     state_.prompt_rect = layout.prompt_rect;
     state_.cell_rects = std::move(layout.cell_rects);
 }

@@ -47,13 +47,16 @@ struct GameRules {
     // A touch hides the focus ring until the keyboard is used: on a touch screen a ring that
     // does not follow the finger looks like a hint.
     bool touch_hides_focus_ring = false;
+    // A low screen's board: the web page draws the header of a board of its own there.
+    LowBoard low_board = LowBoard::wide;
 };
 
 // The web flavour's rules: the countdown for half a second of frames at most.
 inline constexpr GameRules WEB_GAME_RULES{.feedback_frames = std::min(FEEDBACK_DURATION, FPS / 2),
                                           .records_screen = false,
                                           .feedback_display_frames = 0,
-                                          .touch_hides_focus_ring = true};
+                                          .touch_hides_focus_ring = true,
+                                          .low_board = LowBoard::own};
 
 // What a test, a tool or a flavour may choose instead of the run's defaults.
 struct CoreOptions {
@@ -161,6 +164,9 @@ class GameCore {
     // A new logical screen size: the board is laid out again around the same trial with the
     // same key focused. A shell adds what its window needs.
     virtual void set_screen_size(ScreenSize size);
+    // New settings altogether (a desktop window resized, maximised or moved to a display of
+    // another scale): the board is laid out again as for a new screen size.
+    void set_settings(const Settings& settings);
     // Starts a session if none runs, then the level, then its first trial.
     void start_level(int level_index);
     // Writes a running session as "stopped"; the entry points' clean-up.

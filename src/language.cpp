@@ -63,8 +63,8 @@ constexpr std::string_view GAME_TOTAL = "전체 찾은 낱말 ";
 constexpr std::string_view RECORDS_HINT = "R: 기록 보기";
 constexpr std::string_view RECORDS_TITLE = "기록";
 constexpr std::string_view RECORDS_EMPTY = "아직 기록이 없습니다. 처음 화면을 눌러 시작하세요.";
-constexpr std::array<std::string_view, 7> RECORDS_COLUMNS = {"날짜·시각", "결과", "단계", "맞음",
-                                                             "틀림",      "비율", "시간"};
+constexpr std::array<std::string_view, 7> RECORDS_COLUMNS = {"날짜·시각", "결과",   "단계", "맞음",
+                                                             "틀림",      "정답률", "시간"};
 constexpr std::string_view RECORDS_COMPLETED = "완료";
 constexpr std::string_view RECORDS_STOPPED = "중단";
 constexpr std::string_view RECORDS_NO_SHARE = "없음";
@@ -76,26 +76,32 @@ constexpr std::string_view RECORDS_WEEK_TOTAL = ", 모두 ";
 constexpr std::string_view RECORDS_BEST = "가장 높이 마친 단계: ";
 constexpr std::string_view RECORDS_LEVEL = "단계";
 constexpr std::string_view RECORDS_BEST_NONE = "아직 없음";
-// "최근 10번 맞게 누른 비율: 87% (맞음 348, 틀림 52)"
+// "최근 10번 정답률: 87% (맞음 348, 틀림 52)". 정답률 is the share's one name, in the table and
+// on its chart too.
 constexpr std::string_view RECORDS_SHARE_LAST = "최근 ";
-constexpr std::string_view RECORDS_SHARE_OF = "번 맞게 누른 비율: ";
+constexpr std::string_view RECORDS_SHARE_OF = "번 정답률: ";
 constexpr std::string_view RECORDS_SHARE_NONE = "누른 숫자 없음";
 constexpr std::string_view RECORDS_HOURS = "시간";
 constexpr std::string_view RECORDS_MINUTES = "분";
 constexpr std::string_view RECORDS_SECONDS = "초";
 constexpr std::string_view RECORDS_MONTH = "월";
 constexpr std::string_view RECORDS_DAY = "일";
+constexpr std::string_view RECORDS_YEAR = "년";
 // "읽지 못한 줄 2개는 건너뛰었습니다."
 constexpr std::string_view RECORDS_DAMAGED = "읽지 못한 줄 ";
 constexpr std::string_view RECORDS_DAMAGED_END = "개는 건너뛰었습니다.";
+// "읽지 못한 줄 2개는 건너뛰고, 날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다."
+constexpr std::string_view RECORDS_DAMAGED_AND = "개는 건너뛰고, ";
+// The two charts' headings, and what the page's chart says it shows.
 constexpr std::string_view RECORDS_CHART_LEVELS = "마친 단계";
-constexpr std::string_view RECORDS_CHART_SHARE = "맞힌 비율";
-constexpr std::string_view RECORDS_CHART_OLDER = "예전";
-constexpr std::string_view RECORDS_CHART_NEWER = "최근";
-constexpr std::string_view RECORDS_CHART_TITLE = "최근 30번의 마친 단계와 맞힌 비율";
+constexpr std::string_view RECORDS_CHART_SHARE = "정답률";
+constexpr std::string_view RECORDS_CHART_TITLE = "최근 30번의 마친 단계와 정답률";
 // "날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다." (a clock that was set ahead)
 constexpr std::string_view RECORDS_FUTURE = "날짜가 지금보다 뒤인 기록 ";
 constexpr std::string_view RECORDS_FUTURE_END = "개는 빼고 보여 드립니다.";
+// "누른 숫자가 없는 기록 3개는 표와 그래프에 넣지 않았습니다."
+constexpr std::string_view RECORDS_NO_PRESS = "누른 숫자가 없는 기록 ";
+constexpr std::string_view RECORDS_NO_PRESS_END = "개는 표와 그래프에 넣지 않았습니다.";
 // "파일 끝에 다른 내용만 있어 앞쪽 152KB는 읽지 않았습니다."
 constexpr std::string_view RECORDS_UNREAD = "파일 끝에 다른 내용만 있어 앞쪽 ";
 constexpr std::string_view RECORDS_UNREAD_END = "는 읽지 않았습니다.";

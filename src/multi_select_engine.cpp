@@ -1,6 +1,9 @@
 #include "multi_select_engine.hpp"
 
+#include "window_fit.hpp"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -165,6 +168,10 @@ std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* s
     case SDL_QUIT:
         return Command::of(Command::Kind::close);
     case SDL_KEYDOWN:
+        // A key held down is one press: its repeats would dial it again and again.
+        if (event.key.repeat != 0) {
+            return std::nullopt;
+        }
         // Only these keys act; the keypad's Enter and the digit keys do not dial.
         switch (event.key.keysym.sym) {
         case SDLK_i:
@@ -216,6 +223,38 @@ std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* s
     }
 }
 
+// ---- Press guard ----------------------------------------------------------------------------
+
+void PressGuard::note_screen(Screen screen, Uint32 now) {
+    const bool board = screen == Screen::playing || screen == Screen::feedback;
+    // The board coming, or giving way to a completion screen; not the way back to the menu
+    // that Escape takes.
+    const bool guarded = board != on_board_ && (board || screen == Screen::level_complete ||
+                                                screen == Screen::game_complete);
+    on_board_ = board;
+    if (guarded) {
+        changed_ = true;
+        changed_at_ = now;
+        ++serial_;
+    }
+}
+
+bool PressGuard::holds_back(const SDL_Event& event) {
+    if (guard_ms_ == 0) {
+        return false;
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        if (event.button.clicks <= 1) {
+            click_serial_ = serial_; // a new run of clicks, on this screen
+        } else if (click_serial_ != serial_) {
+            return true; // the double click began on the screen before
+        }
+    }
+    // Signed: a press stamped before the change was noticed counts as within the time.
+    const auto since = static_cast<Sint32>(event.common.timestamp - changed_at_);
+    return changed_ && since < static_cast<Sint32>(guard_ms_);
+}
+
 // ---- Construction ---------------------------------------------------------------------------
 
 namespace {
@@ -234,10 +273,14 @@ CoreOptions core_options(const EngineOptions& options) {
 MultiSelectGame::MultiSelectGame(GameConfig game_config, EngineOptions options)
     : GameCore(std::move(game_config), core_options(options)),
       clock(options.frame_clock != nullptr ? *options.frame_clock : own_clock_),
-      page_(options.page), sleep_when_idle_(options.sleep_when_idle) {
+      page_(options.page), sleep_when_idle_(options.sleep_when_idle),
+      follows_window_(options.resizable_window),
+      fits_display_(options.resizable_window && !options.settings),
+      display_scale_(settings().SCALE), press_guard_(options.press_guard_ms) {
     _start_media();
     _open_window(options.resizable_window);
     _make_renderer(options);
+    press_guard_.note_screen(state().screen, SDL_GetTicks());
 }
 
 void MultiSelectGame::_start_media() {
@@ -251,17 +294,146 @@ void MultiSelectGame::_start_media() {
 }
 
 void MultiSelectGame::_open_window(bool resizable) {
-    const Uint32 flags = resizable ? SDL_WINDOW_RESIZABLE : 0;
-    window_ =
-        SDL_CreateWindow(config.CAPTION.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         settings().SCREEN_WIDTH, settings().SCREEN_HEIGHT, flags);
+    // A desktop window asks for the display's own pixels where the system scales windows
+    // itself (Wayland, macOS); the web canvas keeps one pixel per layout pixel.
+    const Uint32 flags = resizable ? SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI : 0;
+    const int w = settings().SCREEN_WIDTH;
+    const int h = settings().SCREEN_HEIGHT;
+    // Centred in the work area rather than on the whole display, clear of the taskbar.
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    if (fits_display_) {
+        if (const std::optional<Rect> area = get_work_area(0)) {
+            const Point at = centred_window_position(*area, {w, h}, 0, 0, 0, 0);
+            x = at.x;
+            y = at.y;
+        }
+    }
+    window_ = SDL_CreateWindow(config.CAPTION.c_str(), x, y, w, h, flags);
     if (window_ == nullptr) {
         throw std::runtime_error(sdl_failure("cannot open the game window"));
     }
     SDL_SetWindowTitle(window_, config.CAPTION.c_str());
+    if (resizable) {
+        set_window_icon(window_);
+    }
     screen = SDL_GetWindowSurface(window_);
     if (screen == nullptr) {
         throw std::runtime_error(sdl_failure("cannot draw into the game window"));
+    }
+    if (fits_display_) {
+        _set_minimum_size();
+        // The frame around the window is known at once on Windows, under X11 only once the
+        // window manager has framed it: it is looked for during the first seconds.
+        fit_pending_ = true;
+        fit_until_ = SDL_GetTicks() + 3000;
+        _fit_in_work_area();
+    }
+}
+
+void MultiSelectGame::_set_minimum_size() {
+    const auto coordinates = [this](int layout) {
+        return static_cast<int>(std::ceil(layout * display_scale_));
+    };
+    SDL_SetWindowMinimumSize(window_, coordinates(MINIMUM_WINDOW_SIZE.width),
+                             coordinates(MINIMUM_WINDOW_SIZE.height));
+}
+
+void MultiSelectGame::_fit_in_work_area() {
+    if (!fit_pending_ || window_ == nullptr) {
+        return;
+    }
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
+    const bool framed = top > 0 || left > 0 || bottom > 0 || right > 0;
+    if (!framed && !SDL_TICKS_PASSED(SDL_GetTicks(), fit_until_)) {
+        return; // no frame yet: a window manager may still add one
+    }
+    fit_pending_ = false;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    const std::optional<Rect> area = get_work_area(display);
+    if (!area) {
+        return;
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    // Only ever smaller: the window with its title bar and borders inside the work area.
+    int min_w = 0;
+    int min_h = 0;
+    SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
+    const int fit_w = std::min(w, std::max(min_w, area->w - left - right));
+    const int fit_h = std::min(h, std::max(min_h, area->h - top - bottom));
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    const bool inside = x - left >= area->x && y - top >= area->y &&
+                        x + fit_w + right <= area->right() && y + fit_h + bottom <= area->bottom();
+    if (fit_w != w || fit_h != h) {
+        SDL_SetWindowSize(window_, fit_w, fit_h);
+    }
+    if (!inside) {
+        const Point at = centred_window_position(*area, {fit_w, fit_h}, left, top, right, bottom);
+        SDL_SetWindowPosition(window_, at.x, at.y);
+    }
+    _follow_window(false);
+}
+
+void MultiSelectGame::_follow_window(bool display_changed) {
+    if (!follows_window_ || window_ == nullptr) {
+        return;
+    }
+    if (display_changed && fits_display_) {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        const double scale = display >= 0 ? get_display_scale(display) : display_scale_;
+        if (scale != display_scale_) {
+            // Another display, another scale: the window keeps its size in layout pixels, so
+            // that it covers as much of the new display as of the old one.
+            const ScreenSize layout = settings().layout_size();
+            display_scale_ = scale;
+            _set_minimum_size();
+            SDL_SetWindowSize(window_, static_cast<int>(std::lround(layout.width * scale)),
+                              static_cast<int>(std::lround(layout.height * scale)));
+        }
+    }
+    _refresh_screen();
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (screen == nullptr || w <= 0 || h <= 0 || screen->w <= 0 || screen->h <= 0) {
+        return;
+    }
+    // Pixels per window coordinate: more than 1 where the system gives a high-DPI window
+    // more pixels than coordinates.
+    const double pixels_per_coordinate = static_cast<double>(screen->w) / w;
+    const Settings next =
+        Settings::for_window({screen->w, screen->h}, display_scale_ * pixels_per_coordinate);
+    if (next == settings()) {
+        return;
+    }
+    set_settings(next);
+    ui_renderer->use_settings(next);
+    request_redraw();
+}
+
+void MultiSelectGame::_handle_window_event(const SDL_Event& event) {
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        _follow_window(false);
+        break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        _follow_window(true);
+        break;
+    default:
+        break;
     }
 }
 
@@ -346,16 +518,33 @@ bool MultiSelectGame::handle_events() {
     _refresh_screen();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_WINDOWEVENT) {
+            // Laid out for the window's new size before any press behind it is placed.
+            _handle_window_event(event);
+        }
         if (spoils_shown_frame(event)) {
             request_redraw();
             continue;
         }
-        const std::optional<Command> next = command_from_event(event, screen, page_);
+        std::optional<Command> next = command_from_event(event, screen, page_);
+        if (!next) {
+            continue;
+        }
+        if (next->kind == Command::Kind::pointer && event.type == SDL_MOUSEBUTTONDOWN) {
+            next->point = _window_to_screen(next->point);
+        }
+        const bool press =
+            next->kind == Command::Kind::press || next->kind == Command::Kind::pointer;
+        if (press && press_guard_.holds_back(event)) {
+            continue;
+        }
         // A close drops the events behind it in the same frame.
-        if (next && apply(*next) == Outcome::quit) {
+        if (apply(*next) == Outcome::quit) {
             return false;
         }
+        press_guard_.note_screen(state().screen, event.common.timestamp);
     }
+    _fit_in_work_area();
     if (quit_requested()) {
         apply(Command::of(Command::Kind::close));
         return false;
@@ -368,6 +557,24 @@ void MultiSelectGame::update() {
         observer_->before_update(*this);
     }
     tick();
+    // The countdown's end and the page's actions change screens too.
+    press_guard_.note_screen(state().screen, SDL_GetTicks());
+}
+
+Point MultiSelectGame::_window_to_screen(Point point) const {
+    // Mouse positions come in window coordinates; where a high-DPI window has more pixels
+    // than coordinates, they are scaled to the surface's pixels.
+    if (window_ == nullptr || screen == nullptr || !follows_window_) {
+        return point;
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0 || (w == screen->w && h == screen->h)) {
+        return point;
+    }
+    return {static_cast<int>(static_cast<long long>(point.x) * screen->w / w),
+            static_cast<int>(static_cast<long long>(point.y) * screen->h / h)};
 }
 
 void MultiSelectGame::draw() {

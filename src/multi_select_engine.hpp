@@ -21,6 +21,11 @@
 
 namespace romika {
 
+// A press this soon after the screen changed (the menu to the board, the board to a
+// level-complete screen and back) belongs to the screen before, as the second click of a
+// double click does: it is ignored.
+inline constexpr Uint32 PRESS_GUARD_MS = 300;
+
 // Makes the renderer a flavour draws with.
 using RendererFactory = std::function<std::unique_ptr<UIRenderer>(
     const LanguageManager& lang, const Settings& settings, const FontLookup& fonts)>;
@@ -67,6 +72,9 @@ struct EngineOptions : CoreOptions {
     FrameClock* frame_clock = nullptr; // default: the steady clock and SDL's queue
     // False: the loops run every frame, 60 a second, even with nothing to do (as a comparison).
     bool sleep_when_idle = true;
+    // How long after a change of screen presses are held back (PressGuard); 0 holds none
+    // back, for scripted players faster than any hand.
+    Uint32 press_guard_ms = PRESS_GUARD_MS;
 };
 
 // How long an idle desktop loop sleeps at most. A quit request wakes it at once (QuitWakeUp);
@@ -76,9 +84,33 @@ inline constexpr std::chrono::milliseconds IDLE_WAKE_LIMIT{1000};
 // ---- Input ----------------------------------------------------------------------------------
 
 // The command an input event gives, if any: positions through `get_touch_pos` (with the page
-// for a web game, else none).
+// for a web game, else none). A key held down gives one command, however long it is held:
+// its repeats give none.
 std::optional<Command> command_from_event(const SDL_Event& event, SDL_Surface* screen,
                                           PageHost* page);
+
+// Keeps presses meant for one screen from landing on the next where the board comes or goes
+// (the menu or a level-complete screen to the board, the board to a level-complete screen):
+// a press within PRESS_GUARD_MS after the change, and every further click of a double click
+// that began on the screen before. Times are SDL's milliseconds (event timestamps,
+// SDL_GetTicks), so a loop that sleeps while nothing changes measures them the same.
+class PressGuard {
+  public:
+    explicit PressGuard(Uint32 guard_ms = PRESS_GUARD_MS) : guard_ms_(guard_ms) {}
+    // The screen on show at `now`; the board coming, or giving way to a completion screen,
+    // starts the guard's time. The board's states ("playing", "feedback") are one screen.
+    void note_screen(Screen screen, Uint32 now);
+    // Whether the press `event` gave must be ignored.
+    bool holds_back(const SDL_Event& event);
+
+  private:
+    Uint32 guard_ms_;
+    bool on_board_ = false;
+    bool changed_ = false;
+    Uint32 changed_at_ = 0;
+    std::uint64_t serial_ = 0;       // counts the changes of screen
+    std::uint64_t click_serial_ = 0; // the screen on which the last run of clicks began
+};
 
 // ---- The engine -----------------------------------------------------------------------------
 
@@ -124,6 +156,9 @@ class MultiSelectGame : public GameCore {
     // the window and the next frame take the new size.
     void set_screen_size(ScreenSize size) override;
 
+    // How many window coordinates make one layout pixel: the display's scale (2 at 200 %).
+    double display_scale() const { return display_scale_; }
+
     SDL_Window* window() const { return window_; }
     PageHost* page() const { return page_; }
 
@@ -151,10 +186,24 @@ class MultiSelectGame : public GameCore {
 
     void _refresh_screen();
 
+    // The desktop window's fit: its minimum size, its place in the work area once the frame
+    // around it is known, and the layout for the size it has now.
+    void _set_minimum_size();
+    void _fit_in_work_area();
+    void _follow_window(bool display_changed);
+    void _handle_window_event(const SDL_Event& event);
+    Point _window_to_screen(Point point) const;
+
     PageHost* page_ = nullptr; // null on the desktop
     FrameClock own_clock_;     // the clock, unless the options bring one
     bool sleep_when_idle_ = true;
     SDL_Window* window_ = nullptr;
+    bool follows_window_ = false; // a desktop window the player can resize
+    bool fits_display_ = false;   // sized from the display (not a size a test chose)
+    double display_scale_ = 1.0;
+    bool fit_pending_ = false; // the frame's size may not be known yet
+    Uint32 fit_until_ = 0;     // after this the window manager has had its time
+    PressGuard press_guard_;
     std::unique_ptr<FrameObserver> observer_;
 
     FrameBatch batch_;

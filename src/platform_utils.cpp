@@ -1,6 +1,7 @@
 #include "platform_utils.hpp"
 
 #include "os_files.hpp"
+#include "window_fit.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -78,13 +79,22 @@ std::string get_platform() {
 
 void setup_media_environment() {
 #if defined(_WIN32)
-    // Without this Windows scales the window up and blurs it on high-DPI displays.
+    // Without DPI awareness Windows scales the window up and blurs it on high-DPI displays.
+    // The program's manifest asks for per-monitor awareness (v2); these calls stand in where
+    // the manifest was not read (the newest first, then the oldest), and fail harmlessly
+    // where it was.
     if (HMODULE user32 = LoadLibraryA("user32.dll")) {
+        using SetContextFn = BOOL(WINAPI*)(HANDLE);
         using SetAwareFn = BOOL(WINAPI*)();
         // Through void (*)(), the type that converts to any other function's without a warning.
+        auto set_context = reinterpret_cast<SetContextFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
         auto set_aware = reinterpret_cast<SetAwareFn>(
             reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetProcessDPIAware")));
-        if (set_aware != nullptr) {
+        // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, which older headers lack.
+        const HANDLE per_monitor_v2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+        const bool aware = set_context != nullptr && set_context(per_monitor_v2) != FALSE;
+        if (!aware && set_aware != nullptr) {
             set_aware();
         }
         FreeLibrary(user32);
@@ -408,18 +418,27 @@ ScreenSize get_optimal_screen_size() {
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return {};
         }
-        SDL_DisplayMode mode{};
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
-            return {};
+        // The first display's work area: what the taskbar and the panels leave of it.
+        std::optional<Rect> area = get_work_area(0);
+        if (!area) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) {
+                return {};
+            }
+            area = Rect{0, 0, mode.w, mode.h};
         }
-        return screen_size_for_desktop(mode.w, mode.h);
+        return first_window_size(*area, get_display_scale(0));
     }
 }
 
 const Settings& get_settings() {
     static const Settings settings = [] {
         const ScreenSize size = get_optimal_screen_size();
-        return Settings::for_screen(size.width, size.height);
+        const double scale =
+            !IS_WEB_PLATFORM && SDL_WasInit(SDL_INIT_VIDEO) != 0 ? get_display_scale(0) : 1.0;
+        return Settings::for_window({static_cast<int>(std::lround(size.width * scale)),
+                                     static_cast<int>(std::lround(size.height * scale))},
+                                    scale);
     }();
     return settings;
 }

@@ -37,10 +37,12 @@ void configure_process();
 
 // ---- Display --------------------------------------------------------------------------------
 
-// Probes the desktop (initialising SDL video if needed); 1440x900 on the web or on any failure.
+// Probes the first display's work area and scale (initialising SDL video if needed): the
+// window's first size in layout pixels. 1440x900 on the web or on any failure.
 ScreenSize get_optimal_screen_size();
 
-// The run's settings, computed on first use. The entry points call it before anything else.
+// The run's settings, computed on first use, in the window's pixels at the display's scale.
+// The entry points call it before anything else.
 const Settings& get_settings();
 
 // Whether the video driver SDL has chosen shows a window anyone can see. Without any display

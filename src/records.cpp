@@ -296,6 +296,17 @@ void append_two_digits(std::string& text, std::int64_t value) {
     append_number(text, value);
 }
 
+int start_year(const SessionRecord& record) {
+    return civil_time(record.started_at).year;
+}
+
+// Whether the table names the year of `row` on a line above it: `above` is the session on the
+// line above (none for the first).
+bool year_line_above(const SessionRecord* above, const SessionRecord& row, LocalSeconds now) {
+    const int year = start_year(row);
+    return above != nullptr ? year != start_year(*above) : year != civil_time(now).year;
+}
+
 // "1시간 05분" from an hour on, else "12분 05초".
 std::string playing_time_text(std::int64_t seconds) {
     if (seconds < 3600) {
@@ -620,9 +631,10 @@ TailWindow tail_window(std::uint64_t size, std::size_t tail) {
 }
 
 bool tail_is_enough(std::span<const SessionRecord> rows, LocalSeconds now) {
-    const auto up_to_now = std::count_if(
-        rows.begin(), rows.end(), [now](const SessionRecord& r) { return r.ended_at <= now; });
-    if (static_cast<std::size_t>(up_to_now) < RECORDS_CHART_SESSIONS) {
+    const auto charted = std::count_if(rows.begin(), rows.end(), [now](const SessionRecord& r) {
+        return r.ended_at <= now && has_press(r);
+    });
+    if (static_cast<std::size_t>(charted) < RECORDS_CHART_SESSIONS) {
         return false;
     }
     return first_up_to(rows, now)->ended_at < week_start(now);
@@ -653,6 +665,7 @@ RecordsFigures compute_records(SessionRows input, LocalSeconds now) {
         return a.ended_at < b.ended_at;
     });
     RecordsFigures figures;
+    figures.now = now;
     // Rows dated after now are set apart: a clock that was once set ahead must not put its
     // session at the head of the table for as long as that date lies ahead.
     const auto later =
@@ -680,12 +693,30 @@ RecordsFigures compute_records(SessionRows input, LocalSeconds now) {
     }
     figures.recent_share = share_percent(figures.recent_right, figures.recent_wrong);
 
-    figures.latest.reserve(std::min(n, RECORDS_TABLE_ROWS));
-    for (std::size_t i = 0; i < std::min(n, RECORDS_TABLE_ROWS); ++i) {
-        figures.latest.push_back(rows[n - 1 - i]);
+    // Newest first: sessions with a press fill the chart and the table's lines; those without
+    // one are counted while the chart still takes sessions.
+    std::size_t table_lines = 0;
+    bool table_full = false;
+    for (std::size_t i = n; i-- > 0 && figures.chart.size() < RECORDS_CHART_SESSIONS;) {
+        const SessionRecord& row = rows[i];
+        if (!has_press(row)) {
+            ++figures.no_press;
+            continue;
+        }
+        figures.chart.push_back(row);
+        if (table_full) {
+            continue;
+        }
+        const SessionRecord* above = figures.latest.empty() ? nullptr : &figures.latest.back();
+        const std::size_t lines = year_line_above(above, row, now) ? 2 : 1;
+        if (table_lines + lines > RECORDS_TABLE_ROWS) {
+            table_full = true;
+            continue;
+        }
+        table_lines += lines;
+        figures.latest.push_back(row);
     }
-    figures.chart.assign(
-        rows.end() - static_cast<std::ptrdiff_t>(std::min(n, RECORDS_CHART_SESSIONS)), rows.end());
+    std::reverse(figures.chart.begin(), figures.chart.end());
     return figures;
 }
 
@@ -789,6 +820,65 @@ std::array<std::string, 7> records_table_cells(const SessionRecord& record) {
     return cells;
 }
 
+std::string year_text(int year) {
+    std::string text;
+    append_number(text, year);
+    text += RECORDS_YEAR;
+    return text;
+}
+
+std::vector<RecordsYearLine> records_year_lines(const RecordsFigures& figures) {
+    std::vector<RecordsYearLine> lines;
+    for (std::size_t i = 0; i < figures.latest.size(); ++i) {
+        const SessionRecord& row = figures.latest[i];
+        if (year_line_above(i > 0 ? &figures.latest[i - 1] : nullptr, row, figures.now)) {
+            lines.push_back({i, year_text(start_year(row))});
+        }
+    }
+    return lines;
+}
+
+RecordsChartDate records_chart_date(const SessionRecord& record, LocalSeconds now) {
+    const CivilTime start = civil_time(record.started_at);
+    RecordsChartDate date;
+    append_number(date.date, start.month);
+    date.date += RECORDS_MONTH;
+    date.date += ' ';
+    append_number(date.date, start.day);
+    date.date += RECORDS_DAY;
+    if (start.year != civil_time(now).year) {
+        date.year = year_text(start.year);
+    }
+    return date;
+}
+
+std::vector<std::size_t> records_chart_labels(const RecordsFigures& figures) {
+    std::vector<std::size_t> labels;
+    const std::size_t n = figures.chart.size();
+    if (n == 0) {
+        return labels;
+    }
+    std::vector<RecordsChartDate> shown;
+    for (const std::size_t i : {n - 1, std::size_t{0}, (n - 1) / 2}) {
+        RecordsChartDate date = records_chart_date(figures.chart[i], figures.now);
+        if (std::find(shown.begin(), shown.end(), date) == shown.end()) {
+            labels.push_back(i);
+            shown.push_back(std::move(date));
+        }
+    }
+    return labels;
+}
+
+std::string records_no_press_line(int no_press) {
+    if (no_press <= 0) {
+        return {};
+    }
+    std::string line(RECORDS_NO_PRESS);
+    append_number(line, no_press);
+    line += RECORDS_NO_PRESS_END;
+    return line;
+}
+
 std::string records_damaged_line(int damaged) {
     if (damaged <= 0) {
         return {};
@@ -845,8 +935,19 @@ std::string records_message(const RecordsFigures& figures) {
 
 std::vector<std::string> records_notes(const RecordsFigures& figures) {
     std::vector<std::string> notes;
-    for (std::string line :
-         {records_damaged_line(figures.damaged), records_future_line(figures.future)}) {
+    // What was not read and what is dated ahead are left out of everything alike: one line
+    // says both, so that the smallest window keeps room for the line on the table.
+    std::string skipped;
+    if (figures.damaged > 0 && figures.future > 0) {
+        skipped.assign(RECORDS_DAMAGED);
+        append_number(skipped, figures.damaged);
+        skipped += RECORDS_DAMAGED_AND;
+        skipped += records_future_line(figures.future);
+    } else {
+        skipped = figures.damaged > 0 ? records_damaged_line(figures.damaged)
+                                      : records_future_line(figures.future);
+    }
+    for (std::string line : {std::move(skipped), records_no_press_line(figures.no_press)}) {
         if (!line.empty()) {
             notes.push_back(std::move(line));
         }

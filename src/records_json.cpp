@@ -38,13 +38,24 @@ JsonValue records_view_json(std::string_view csv, std::string_view now_text,
     for (const SessionRecord& record : f.latest) {
         latest.emplace_back(text_array(records_table_cells(record)));
     }
+    JsonArray latest_years;
+    for (const RecordsYearLine& line : records_year_lines(f)) {
+        latest_years.emplace_back(JsonObject{{"before", line.before}, {"text", line.text}});
+    }
     JsonArray chart;
     for (const SessionRecord& record : f.chart) {
         const std::optional<int> share = share_percent(record.right, record.wrong);
+        const RecordsChartDate date = records_chart_date(record, f.now);
         chart.emplace_back(JsonObject{
             {"levels", record.levels_cleared},
             {"share", share ? JsonValue(*share) : JsonValue(nullptr)},
+            {"date", date.date},
+            {"year", date.year},
         });
+    }
+    JsonArray chart_labels;
+    for (const std::size_t i : records_chart_labels(f)) {
+        chart_labels.emplace_back(i);
     }
     JsonObject texts{
         {"title", RECORDS_TITLE},
@@ -52,8 +63,6 @@ JsonValue records_view_json(std::string_view csv, std::string_view now_text,
         {"chart_title", RECORDS_CHART_TITLE},
         {"chart_levels", RECORDS_CHART_LEVELS},
         {"chart_share", RECORDS_CHART_SHARE},
-        {"chart_older", RECORDS_CHART_OLDER},
-        {"chart_newer", RECORDS_CHART_NEWER},
         {"level_ticks", text_array(RECORDS_LEVEL_TICKS)},
         {"share_ticks", text_array(RECORDS_SHARE_TICKS)},
     };
@@ -72,8 +81,11 @@ JsonValue records_view_json(std::string_view csv, std::string_view now_text,
         {"damaged_line", records_damaged_line(f.damaged)},
         {"message", records_message(f)},
         {"notes", text_array(records_notes(f))},
+        {"no_press", f.no_press},
         {"latest", std::move(latest)},
+        {"latest_years", std::move(latest_years)},
         {"chart", std::move(chart)},
+        {"chart_labels", std::move(chart_labels)},
         {"chart_slots", RECORDS_CHART_SESSIONS},
         {"levels_max", TOTAL_LEVELS},
         {"texts", std::move(texts)},

@@ -23,6 +23,9 @@ inline constexpr Color RECORDS_BAR_COLOR = COLORS::PANEL_BORDER; // levels finis
 inline constexpr Color RECORDS_LINE_COLOR = COLORS::SUCCESS;     // the share of right presses
 inline constexpr int RECORDS_LINE_WIDTH = 3;
 inline constexpr int RECORDS_POINT_SIZE = 9;
+// The marks on the date axis under the sessions whose dates it shows.
+inline constexpr int RECORDS_DATE_MARK_WIDTH = 2;
+inline constexpr int RECORDS_DATE_MARK_HEIGHT = 8;
 
 enum class FontSize { large, medium, small };
 enum class TextAnchor { center, top_left, top_right };
@@ -43,16 +46,18 @@ struct RecordsText {
 };
 
 // Where everything of the records screen goes, worked out from the figures and the fonts.
+// The two charts stand one above the other in one panel, each with its heading and its own
+// axis, over the same thirty slots (the newest session in the rightmost), and the dates under
+// the lower one.
 struct RecordsLayout {
     std::vector<RecordsText> texts;
-    Rect chart;                           // the chart's panel; empty when there is no room
-    Rect plot;                            // where the bars and the line go, inside it
-    std::vector<Rect> grid;               // the lines at 0, half and full
-    std::vector<Rect> bars;               // sessions with levels finished, oldest first
-    std::vector<std::vector<Point>> line; // share points, one run between sessions without one
-    Rect bar_swatch;                      // the legend's marks
-    Point line_swatch_from;
-    Point line_swatch_to;
+    Rect chart;              // the charts' panel; empty when there is no room
+    Rect levels_plot;        // the bars: levels finished, 0 to TOTAL_LEVELS
+    Rect share_plot;         // the line: the share of right presses, 0 to 100 %
+    std::vector<Rect> grid;  // each plot's lines at 0 (the axis), half and full
+    std::vector<Rect> bars;  // chart sessions with levels finished, oldest first
+    std::vector<Point> line; // every chart session's share, oldest first
+    std::vector<Rect> marks; // under the sessions whose dates the axis shows
 };
 
 class UIRenderer {
@@ -85,8 +90,8 @@ class UIRenderer {
                                      bool is_last_level);
     virtual void draw_game_complete(DrawTarget& target, std::span<const std::string> summary_lines);
     virtual void draw_license(DrawTarget& target, int scroll_offset = 0);
-    // Title, summary lines, the table of the last sessions beside the chart, the count of
-    // damaged lines and the way back; one line instead when there is no session.
+    // Title, summary lines, the table of the last sessions beside the two charts, the notes
+    // under them and the way back; one line instead when there is no session.
     virtual void draw_records(DrawTarget& target, const RecordsFigures& figures);
     RecordsLayout records_layout(const RecordsFigures& figures);
     // The keypad board: header bar, prompt panel and text, the keys with their labels and the
@@ -104,8 +109,13 @@ class UIRenderer {
 
     UIFont& font_of(FontSize size);
 
+    // New settings (the window was resized or moved to a display of another scale): the
+    // fonts are loaded again where their sizes changed.
+    void use_settings(const Settings& next);
+
     const LanguageManager* lang;
     Settings settings;
+    FontLookup font_lookup; // where the fonts came from
     UIFont font_large;
     UIFont font_medium;
     UIFont font_small;

@@ -331,8 +331,8 @@ ScreenSize web_screen_for_viewport(double width, double height) {
 }
 
 std::string page_frame_json(const Settings& settings, int grid_columns) {
-    const BoardLayout layout =
-        compute_board_layout(settings, static_cast<int>(KEYPAD.size()), grid_columns);
+    const BoardLayout layout = compute_board_layout(settings, static_cast<int>(KEYPAD.size()),
+                                                    grid_columns, WEB_GAME_RULES.low_board);
     const auto rect = [](const Rect& r) {
         return JsonObject{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
     };

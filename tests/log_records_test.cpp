@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -99,6 +100,13 @@ class RecordsFixtures : public ::testing::Test {
                 EXPECT_EQ(cells[c], e["latest"].array[r].array[c].string) << "row " << r;
             }
         }
+        const std::vector<RecordsYearLine> years = records_year_lines(f);
+        ASSERT_EQ(years.size(), e["latest_years"].array.size());
+        for (std::size_t i = 0; i < years.size(); ++i) {
+            EXPECT_EQ(years[i].before, e["latest_years"].array[i]["before"].number);
+            EXPECT_EQ(years[i].text, e["latest_years"].array[i]["text"].string);
+        }
+        EXPECT_EQ(f.no_press, e["no_press"].number);
         ASSERT_EQ(f.chart.size(), e["chart"].array.size());
         for (std::size_t i = 0; i < f.chart.size(); ++i) {
             const Json& point = e["chart"].array[i];
@@ -106,6 +114,14 @@ class RecordsFixtures : public ::testing::Test {
             EXPECT_EQ(share_percent(f.chart[i].right, f.chart[i].wrong),
                       point["share"].optional_number())
                 << "chart " << i;
+            const RecordsChartDate date = records_chart_date(f.chart[i], f.now);
+            EXPECT_EQ(date.date, point["date"].string) << "chart " << i;
+            EXPECT_EQ(date.year, point["year"].string) << "chart " << i;
+        }
+        const std::vector<std::size_t> labels = records_chart_labels(f);
+        ASSERT_EQ(labels.size(), e["chart_labels"].array.size());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i], e["chart_labels"].array[i].number);
         }
     }
 
@@ -115,7 +131,7 @@ class RecordsFixtures : public ::testing::Test {
 };
 
 TEST_F(RecordsFixtures, every_fixture_gives_the_figures_the_page_gives_too) {
-    ASSERT_GE(expected["cases"].array.size(), 17u);
+    ASSERT_GE(expected["cases"].array.size(), 18u);
     for (const Json& c : expected["cases"].array) {
         const fs::path paths[] = {file_of(c)};
         expect_figures(load_records(paths, KEY, now), c["expect"], c["name"].string);
@@ -221,6 +237,175 @@ TEST(Records, the_table_and_the_share_take_the_last_ten_and_the_chart_the_last_t
     EXPECT_EQ(f.chart.back().right, 39);
 }
 
+// Sessions left before the first press are in neither the table nor the charts, which take
+// the sessions before them instead; they are counted back to the chart's first session.
+TEST(Records, sessions_without_a_press_are_left_out_and_counted_back_to_the_charts_first) {
+    const LocalSeconds now = stamp("2026-03-10T15:00:00");
+    // `pressed[i]`: whether session i (oldest first, an hour apart up to now) had a press.
+    const auto figures_of = [now](const std::vector<bool>& pressed) {
+        SessionRows rows;
+        for (std::size_t i = 0; i < pressed.size(); ++i) {
+            SessionRecord r;
+            r.ended_at = now - static_cast<LocalSeconds>(pressed.size() - i) * 3600;
+            r.started_at = r.ended_at - 60;
+            r.right = pressed[i] ? static_cast<std::int64_t>(i) : 0;
+            r.wrong = pressed[i] ? 1 : 0;
+            rows.rows.push_back(r);
+        }
+        return compute_records(rows, now);
+    };
+    struct Case {
+        const char* what;
+        std::vector<bool> pressed;
+        std::size_t latest, chart;
+        int no_press;
+    };
+    std::vector<bool> spread(45, true); // 45 sessions, the 5th, 15th, ... newest without a press
+    for (std::size_t i = 4; i < spread.size(); i += 10) {
+        spread[spread.size() - 1 - i] = false;
+    }
+    std::vector<bool> newest_three_empty(40, true);
+    newest_three_empty[37] = newest_three_empty[38] = newest_three_empty[39] = false;
+    const Case cases[] = {
+        {"none without a press", std::vector<bool>(12, true), 10, 12, 0},
+        {"only sessions without a press", std::vector<bool>(4, false), 0, 0, 4},
+        {"three newest without a press", newest_three_empty, 10, 30, 3},
+        // The 30th newest with a press is the 33rd newest session: the 35th and 45th are
+        // older than the chart's first and not counted.
+        {"spread over the file", spread, 10, 30, 3},
+    };
+    for (const Case& c : cases) {
+        const RecordsFigures f = figures_of(c.pressed);
+        EXPECT_EQ(f.latest.size(), c.latest) << c.what;
+        EXPECT_EQ(f.chart.size(), c.chart) << c.what;
+        EXPECT_EQ(f.no_press, c.no_press) << c.what;
+        EXPECT_EQ(f.sessions, static_cast<int>(c.pressed.size())) << c.what;
+        for (const auto* shown : {&f.latest, &f.chart}) {
+            EXPECT_TRUE(std::all_of(shown->begin(), shown->end(), has_press)) << c.what;
+        }
+        EXPECT_TRUE(std::is_sorted(
+            f.chart.begin(), f.chart.end(),
+            [](const SessionRecord& a, const SessionRecord& b) { return a.ended_at < b.ended_at; }))
+            << c.what;
+        if (!f.latest.empty()) {
+            EXPECT_EQ(f.latest.front(), f.chart.back()) << c.what;
+        }
+        const std::vector<std::string> notes = records_notes(f);
+        const std::string line = records_no_press_line(c.no_press);
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), line), c.no_press > 0 ? 1 : 0) << c.what;
+    }
+    // The pooled share still goes over the last ten sessions: those without a press add nothing.
+    const RecordsFigures f = figures_of(newest_three_empty);
+    EXPECT_EQ(f.recent_right, 30 + 31 + 32 + 33 + 34 + 35 + 36);
+    EXPECT_EQ(f.recent_wrong, 7);
+    EXPECT_EQ(records_no_press_line(3),
+              "누른 숫자가 없는 기록 3개는 표와 그래프에 넣지 않았습니다.");
+}
+
+// Under the table: what was left out of everything in one line, however many kinds, and the
+// sessions without a press in another.
+TEST(Records, the_notes_take_one_line_for_what_is_left_out_and_one_for_sessions_without_a_press) {
+    struct Case {
+        int damaged, future, no_press;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {}},
+        {2, 0, 0, {"읽지 못한 줄 2개는 건너뛰었습니다."}},
+        {0, 1, 0, {"날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다."}},
+        {0, 0, 4, {"누른 숫자가 없는 기록 4개는 표와 그래프에 넣지 않았습니다."}},
+        {12,
+         3,
+         0,
+         {"읽지 못한 줄 12개는 건너뛰고, 날짜가 지금보다 뒤인 기록 3개는 빼고 보여 드립니다."}},
+        {1,
+         1,
+         1,
+         {"읽지 못한 줄 1개는 건너뛰고, 날짜가 지금보다 뒤인 기록 1개는 빼고 보여 드립니다.",
+          "누른 숫자가 없는 기록 1개는 표와 그래프에 넣지 않았습니다."}},
+    };
+    for (const Case& c : cases) {
+        RecordsFigures f;
+        f.sessions = 1;
+        f.damaged = c.damaged;
+        f.future = c.future;
+        f.no_press = c.no_press;
+        EXPECT_EQ(records_notes(f), c.notes) << c.damaged << " " << c.future << " " << c.no_press;
+    }
+}
+
+// The table names a year on a line of its own above the sessions of each year other than
+// now's; such a line is one of the table's ten, so that the table keeps its height.
+TEST(Records, a_line_names_each_other_year_in_the_table_and_takes_one_of_its_ten_lines) {
+    const LocalSeconds now = stamp("2026-01-03T12:00:00");
+    // Sessions, newest first, that started on the given days.
+    const auto figures_of = [now](std::initializer_list<const char*> starts) {
+        SessionRows rows;
+        LocalSeconds end = now;
+        for (const char* start : starts) {
+            SessionRecord r;
+            r.started_at = stamp(start);
+            r.ended_at = std::min(end - 1, r.started_at + 600);
+            end = r.ended_at;
+            r.right = 5;
+            rows.rows.insert(rows.rows.begin(), r);
+        }
+        return compute_records(rows, now);
+    };
+    struct Case {
+        const char* what;
+        RecordsFigures figures;
+        std::vector<RecordsYearLine> years;
+        std::size_t latest;
+    };
+    const Case cases[] = {
+        {"all this year", figures_of({"2026-01-03T10:00:00", "2026-01-02T10:00:00"}), {}, 2},
+        {"last year after this year's",
+         figures_of({"2026-01-02T10:00:00", "2025-12-31T23:55:00", "2025-12-30T10:00:00"}),
+         {{1, "2025년"}},
+         3},
+        {"none this year",
+         figures_of({"2025-12-30T10:00:00", "2024-05-01T10:00:00"}),
+         {{0, "2025년"}, {1, "2024년"}},
+         2},
+        // A clock once set back: back in this year after last year's, named again.
+        {"a year and back",
+         figures_of({"2026-01-02T10:00:00", "2025-12-30T10:00:00", "2026-01-01T10:00:00"}),
+         {{1, "2025년"}, {2, "2026년"}},
+         3},
+        {"nine this year then last year: no room for the line and its session",
+         figures_of({"2026-01-03T11:00:00", "2026-01-03T10:00:00", "2026-01-03T09:00:00",
+                     "2026-01-03T08:00:00", "2026-01-03T07:00:00", "2026-01-03T06:00:00",
+                     "2026-01-03T05:00:00", "2026-01-03T04:00:00", "2026-01-03T03:00:00",
+                     "2025-12-31T10:00:00"}),
+         {},
+         9},
+        {"eight this year then last year: both fit",
+         figures_of({"2026-01-03T11:00:00", "2026-01-03T10:00:00", "2026-01-03T09:00:00",
+                     "2026-01-03T08:00:00", "2026-01-03T07:00:00", "2026-01-03T06:00:00",
+                     "2026-01-03T05:00:00", "2026-01-03T04:00:00", "2025-12-31T10:00:00",
+                     "2025-12-30T10:00:00"}),
+         {{8, "2025년"}},
+         9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.figures.latest.size(), c.latest) << c.what;
+        EXPECT_EQ(records_year_lines(c.figures), c.years) << c.what;
+        EXPECT_LE(c.figures.latest.size() + c.years.size(), RECORDS_TABLE_ROWS) << c.what;
+    }
+    // The chart's dates carry a year only outside now's; the axis names each date once.
+    const RecordsFigures f = figures_of({"2026-01-02T10:00:00", "2026-01-02T09:00:00",
+                                         "2025-12-31T23:55:00", "2025-12-30T10:00:00"});
+    ASSERT_EQ(f.chart.size(), 4u);
+    EXPECT_EQ(records_chart_date(f.chart[0], now), (RecordsChartDate{"12월 30일", "2025년"}));
+    EXPECT_EQ(records_chart_date(f.chart[3], now), (RecordsChartDate{"1월 2일", ""}));
+    EXPECT_EQ(records_chart_labels(f), (std::vector<std::size_t>{3, 0, 1}));
+    const RecordsFigures same_day =
+        figures_of({"2026-01-02T10:00:00", "2026-01-02T09:00:00", "2026-01-02T08:00:00"});
+    EXPECT_EQ(records_chart_labels(same_day), (std::vector<std::size_t>{2}));
+    EXPECT_TRUE(records_chart_labels(figures_of({})).empty());
+}
+
 TEST(Records, the_share_is_rounded_half_up_and_absent_without_a_press) {
     struct Case {
         int right, wrong;
@@ -289,10 +474,10 @@ TEST(Records, a_tail_is_enough_with_thirty_sessions_up_to_now_the_first_before_t
     const auto rows_of = [now](std::initializer_list<LocalSeconds> first, int in_week) {
         std::vector<SessionRecord> rows;
         for (const LocalSeconds end : first) {
-            rows.push_back({.ended_at = end});
+            rows.push_back({.ended_at = end, .right = 1});
         }
         for (int i = 0; i < in_week; ++i) {
-            rows.push_back({.ended_at = now - 3600 * (in_week - i)});
+            rows.push_back({.ended_at = now - 3600 * (in_week - i), .wrong = 1});
         }
         return rows;
     };
@@ -316,6 +501,21 @@ TEST(Records, a_tail_is_enough_with_thirty_sessions_up_to_now_the_first_before_t
              return r;
          }(),
          false},
+        // The chart takes only sessions with a press: one without does not count towards 30.
+        {"29 in the week after an older one, one of them without a press",
+         [&] {
+             auto r = rows_of({before_week}, 29);
+             r[5].wrong = 0;
+             return r;
+         }(),
+         false},
+        {"30 in the week, one without a press, after an older one",
+         [&] {
+             auto r = rows_of({before_week}, 30);
+             r[5].wrong = 0;
+             return r;
+         }(),
+         true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tail_is_enough(c.rows, now), c.enough) << c.what;

@@ -28,6 +28,54 @@ TEST(ScreenSize, desktop_rule_keeps_margins_within_fixed_bounds) {
     }
 }
 
+struct WorkAreaCase {
+    ScreenSize work_area; // layout pixels
+    ScreenSize frame;     // title bar and borders around the window
+    ScreenSize window;
+};
+
+// The rule on the work area: today's sizes wherever it leaves room for them with the frame,
+// the room there is below that, and never less than the smallest window.
+TEST(ScreenSize, first_window_fits_the_work_area_with_its_frame) {
+    const WorkAreaCase cases[] = {
+        {{1920, 1080}, {0, 0}, {1440, 900}},  // a large screen: today's size
+        {{1920, 1040}, {2, 25}, {1440, 900}}, // a 40-pixel taskbar changes nothing
+        {{1160, 830}, {0, 0}, {1100, 740}},   // exactly the rule's margins
+        {{1024, 768}, {2, 25}, {1022, 740}},  // narrower than 1100: as wide as there is room
+        {{1280, 720}, {2, 25}, {1220, 695}},  // lower than 740 with the title bar
+        {{1366, 728}, {2, 25}, {1306, 703}},  // 1366 x 768 less a 40-pixel taskbar
+        {{1920, 1080}, {0, 0}, {1440, 900}},  // 3840 x 2160 at 200 %, in layout pixels
+        {{800, 600}, {2, 25}, {980, 600}},    // smaller than the smallest window: that one
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window_size_for_work_area(c.work_area, c.frame), c.window)
+            << c.work_area.width << "x" << c.work_area.height << " less " << c.frame.width << "x"
+            << c.frame.height;
+    }
+}
+
+// At scale 1 and the heights the rule gives, a window's settings are the screen's own; at 2
+// every size doubles, the fonts too, and the layout is that of half the pixels.
+TEST(Settings, a_window_at_a_scale_is_the_layout_of_its_pixels_divided_by_it) {
+    for (int h = 600; h <= 900; ++h) {
+        EXPECT_EQ(Settings::for_window({1300, h}, 1.0), Settings::for_screen(1300, h)) << h;
+    }
+    const Settings twice = Settings::for_window({2880, 1800}, 2.0);
+    EXPECT_EQ((ScreenSize{twice.SCREEN_WIDTH, twice.SCREEN_HEIGHT}), (ScreenSize{2880, 1800}));
+    EXPECT_EQ(twice.layout_size(), (ScreenSize{1440, 900}));
+    EXPECT_EQ(twice.FONT_SIZE_LARGE, 134);
+    EXPECT_EQ(twice.FONT_SIZE_MEDIUM, 98);
+    EXPECT_EQ(twice.FONT_SIZE_SMALL, 68);
+    EXPECT_EQ(twice.px(126), 252);
+    const Settings quarter_more = Settings::for_window({1800, 1125}, 1.25);
+    EXPECT_EQ(quarter_more.layout_size(), (ScreenSize{1440, 900}));
+    EXPECT_EQ(quarter_more.FONT_SIZE_LARGE, 84); // 67 at 125 %
+    // A maximised window's text stops at the 900-pixel sizes: the header is made for them.
+    const Settings tall = Settings::for_window({1920, 1050}, 1.0);
+    EXPECT_EQ(tall.FONT_SIZE_LARGE, 67);
+    EXPECT_EQ(tall.FONT_SIZE_SMALL, 34);
+}
+
 struct FontCase {
     int height;
     int large;

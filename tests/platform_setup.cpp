@@ -193,8 +193,8 @@ TEST_F(ScreenProbe, without_a_usable_display_the_screen_is_1440_by_900) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
-// SDL's dummy driver shows a 1024 x 768 desktop: less than the smallest window (1100 x 740)
-// leaves room for, so the window takes that size.
+// SDL's dummy driver shows a 1024 x 768 desktop, all of it usable: the rule's 1100 x 740 is
+// wider than that, so the window is as wide as the work area and as high as the rule says.
 TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_game) {
     use_driver("dummy");
     const ScreenSize probed = get_optimal_screen_size();
@@ -203,7 +203,7 @@ TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0) << SDL_GetError();
     ASSERT_EQ(mode.w, 1024);
     ASSERT_EQ(mode.h, 768);
-    EXPECT_EQ(probed, (ScreenSize{1100, 740}));
+    EXPECT_EQ(probed, (ScreenSize{1024, 740}));
 
     // Already initialised: the probe reuses it and reads the same size.
     EXPECT_EQ(get_optimal_screen_size(), probed);
@@ -212,9 +212,10 @@ TEST_F(ScreenProbe, reads_the_desktop_mode_and_leaves_video_initialised_for_the_
 TEST_F(ScreenProbe, run_settings_are_computed_once_from_the_probe) {
     use_driver("dummy");
     const Settings& first = get_settings();
-    // The 1100 x 740 window of the dummy desktop: fonts of 7.5 %, 5.5 % and 3.8 % of 740
-    // pixels, rounded down (55, 40, 28), none below its floor (52, 38, 28).
-    EXPECT_EQ((ScreenSize{first.SCREEN_WIDTH, first.SCREEN_HEIGHT}), (ScreenSize{1100, 740}));
+    // The 1024 x 740 window of the dummy desktop: fonts of 7.5 %, 5.5 % and 3.8 % of 740
+    // pixels, rounded down (55, 40, 28), none below its floor (52, 38, 28); scale 1.
+    EXPECT_EQ((ScreenSize{first.SCREEN_WIDTH, first.SCREEN_HEIGHT}), (ScreenSize{1024, 740}));
+    EXPECT_EQ(first.SCALE, 1.0);
     EXPECT_EQ(first.FONT_SIZE_LARGE, 55);
     EXPECT_EQ(first.FONT_SIZE_MEDIUM, 40);
     EXPECT_EQ(first.FONT_SIZE_SMALL, 28);

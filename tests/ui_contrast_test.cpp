@@ -472,9 +472,13 @@ TEST(Contrast, every_pairing_of_the_page_meets_its_floor) {
          TEXT_FLOOR},
         {"records column heads", {R, ".records-table th", "color"}, dialog_bg, TEXT_FLOOR},
         {"records notes", {R, ".records-note", "color"}, dialog_bg, TEXT_FLOOR},
-        {"chart legend", {R, ".records-chart text", "fill"}, chart_bg, TEXT_FLOOR},
-        {"chart ticks",
-         {R, ".records-chart .tick, .records-chart .end", "fill"},
+        {"records year lines",
+         {R, ".records-table .records-year th", "color"},
+         dialog_bg,
+         TEXT_FLOOR},
+        {"chart headings", {R, ".records-chart text", "fill"}, chart_bg, TEXT_FLOOR},
+        {"chart axes' labels and dates",
+         {R, ".records-chart .tick, .records-chart .date", "fill"},
          chart_bg,
          TEXT_FLOOR},
         {"header edge", {S, "#hud", "border"}, page_bg, EDGE_FLOOR},
@@ -504,7 +508,10 @@ TEST(Contrast, every_pairing_of_the_page_meets_its_floor) {
         {"chart bars", {R, ".records-chart .bar", "fill"}, chart_bg, EDGE_FLOOR},
         {"chart line", {R, ".records-chart .share", "stroke"}, chart_bg, EDGE_FLOOR},
         {"chart points", {R, ".records-chart .point", "fill"}, chart_bg, EDGE_FLOOR},
-        {"chart base line", {R, ".records-chart .axis", "stroke"}, chart_bg, EDGE_FLOOR},
+        {"chart base lines and date marks",
+         {R, ".records-chart .axis, .records-chart .mark", "stroke"},
+         chart_bg,
+         EDGE_FLOOR},
     };
     const StyleRules& page = sheets.at(S);
     const Color page_colour = *css_colour(page.at("html, body").at("background"), page, {});

@@ -77,11 +77,13 @@ TEST(RecordsJson, the_view_brings_every_text_the_page_shows_and_no_time_gives_nu
     EXPECT_EQ(texts["title"].string, "기록");
     ASSERT_EQ(texts["columns"].array.size(), 7u);
     EXPECT_EQ(texts["columns"].array[0].string, "날짜·시각");
-    EXPECT_EQ(texts["chart_title"].string, "최근 30번의 마친 단계와 맞힌 비율");
+    // The share goes by one name in the summary, the table and its chart.
+    EXPECT_EQ(texts["columns"].array[5].string, "정답률");
+    EXPECT_EQ(texts["chart_share"].string, "정답률");
+    EXPECT_EQ(texts["chart_title"].string, "최근 30번의 마친 단계와 정답률");
     EXPECT_EQ(texts["chart_levels"].string, "마친 단계");
-    EXPECT_EQ(texts["chart_share"].string, "맞힌 비율");
-    EXPECT_EQ(texts["chart_older"].string, "예전");
-    EXPECT_EQ(texts["chart_newer"].string, "최근");
+    EXPECT_FALSE(texts.has("chart_older") || texts.has("chart_newer"));
+    EXPECT_NE(view["summary"].array[2].string.find("정답률"), std::string::npos);
     EXPECT_EQ(texts["level_ticks"].array.back().string, "20");
     EXPECT_EQ(texts["share_ticks"].array.back().string, "100%");
     EXPECT_EQ(view["chart_slots"].number, 30);

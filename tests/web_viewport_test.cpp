@@ -56,7 +56,7 @@ BoardLayout web_layout(ScreenSize screen) {
     Settings settings = Settings::for_screen(1440, 900);
     settings.SCREEN_WIDTH = screen.width;
     settings.SCREEN_HEIGHT = screen.height;
-    return compute_board_layout(settings, 12, Game::GRID_COLUMNS);
+    return compute_board_layout(settings, 12, Game::GRID_COLUMNS, LowBoard::own);
 }
 
 // The sizes a finger and older eyes need, in CSS pixels, from the screen's own rectangles at
@@ -161,7 +161,7 @@ TEST(WebScreen, the_page_frame_names_the_shape_and_the_header) {
     Settings low = Settings::for_screen(1440, 900);
     low.SCREEN_WIDTH = 1169;
     low.SCREEN_HEIGHT = 540;
-    const Rect header = compute_board_layout(low, 12, 3).header_rect;
+    const Rect header = compute_board_layout(low, 12, 3, LowBoard::own).header_rect;
     EXPECT_EQ(page_frame_json(low, 3),
               "{\"shape\": \"low\", \"header\": {\"x\": 20, \"y\": 16, \"w\": " +
                   std::to_string(header.w) + ", \"h\": 240}}");
@@ -232,7 +232,8 @@ TEST_F(TurningDevice, a_turn_mid_number_lays_the_board_out_again_and_keeps_the_t
     EXPECT_EQ(game->settings().SCREEN_WIDTH, 1169);
     EXPECT_EQ(game->screen->w, 1169);
     EXPECT_EQ(game->screen->h, 540);
-    EXPECT_EQ(game->state().cell_rects, compute_board_layout(game->settings(), 12, 3).cell_rects);
+    EXPECT_EQ(game->state().cell_rects,
+              compute_board_layout(game->settings(), 12, 3, LowBoard::own).cell_rects);
     EXPECT_GT(game->state().cell_rects[0].x, game->state().prompt_rect->right());
     dial_next_digit(*game);
     EXPECT_EQ(game->level_manager.get_current_trial()->step, 3);

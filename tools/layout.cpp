@@ -2,7 +2,9 @@
 // and header, as shell assignments: what the program tests click and read pixels by, computed
 // by the game's own code.
 //
-//   romika_layout WxH [--base-dir D]     (D: where assets/fonts is looked for)
+//   romika_layout WxH [--scale S] [--base-dir D]
+//     WxH: the window's pixels; S: the display's scale (2 at 200 %); D: where assets/fonts is
+//     looked for. The layout is the game's own for a window of that size.
 
 #include "board_layout.hpp"
 #include "game.hpp"
@@ -12,6 +14,7 @@
 #include "ui.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,8 +32,8 @@ std::string rect_text(const Rect& r) {
            std::to_string(r.h);
 }
 
-int print_layout(ScreenSize size, const std::filesystem::path& base_dir) {
-    const Settings settings = Settings::for_screen(size.width, size.height);
+int print_layout(ScreenSize size, double scale, const std::filesystem::path& base_dir) {
+    const Settings settings = Settings::for_window(size, scale);
     const BoardLayout layout =
         compute_board_layout(settings, static_cast<int>(KEYPAD.size()), Game::GRID_COLUMNS);
     std::printf("SCREEN_W=%d\nSCREEN_H=%d\n", size.width, size.height);
@@ -41,6 +44,9 @@ int print_layout(ScreenSize size, const std::filesystem::path& base_dir) {
     }
     std::printf(" )\n");
     std::printf("CELLS_BOTTOM=%d\n", layout.cell_rects.back().bottom());
+    std::printf("FONT_SIZES=\"%d %d %d\"\n", settings.FONT_SIZE_LARGE, settings.FONT_SIZE_MEDIUM,
+                settings.FONT_SIZE_SMALL);
+    std::printf("LAYOUT_SCALE=%g\n", settings.SCALE);
     {
         const LanguageManager lang;
         const UIRenderer renderer(
@@ -60,13 +66,19 @@ int print_layout(ScreenSize size, const std::filesystem::path& base_dir) {
 
 int main(int argc, char** argv) {
     romika::tools::headless_environment();
-    romika::tools::Args args(argc, argv, "romika_layout WxH [--base-dir D]");
+    romika::tools::Args args(argc, argv, "romika_layout WxH [--scale S] [--base-dir D]");
+    double scale = 1.0;
     std::filesystem::path base_dir = ROMIKA_SOURCE_DIR;
     std::optional<romika::ScreenSize> size;
     std::string_view arg;
     while (args.next(arg)) {
         if (arg == "--base-dir") {
             base_dir = args.value();
+        } else if (arg == "--scale") {
+            scale = std::atof(std::string(args.value()).c_str());
+            if (!(scale >= 1.0 && scale <= 4.0)) {
+                args.fail("a scale from 1 to 4");
+            }
         } else if (romika::ScreenSize s;
                    !size &&
                    std::sscanf(std::string(arg).c_str(), "%dx%d", &s.width, &s.height) == 2 &&
@@ -79,6 +91,6 @@ int main(int argc, char** argv) {
     if (!size) {
         args.fail("which screen size?");
     }
-    return romika::tools::run_tool("romika_layout",
-                                   [&] { return romika::tools::print_layout(*size, base_dir); });
+    return romika::tools::run_tool(
+        "romika_layout", [&] { return romika::tools::print_layout(*size, scale, base_dir); });
 }

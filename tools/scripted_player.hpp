@@ -395,6 +395,7 @@ inline EngineOptions scripted_options(const ScriptedSetup& setup) {
     options.clock = setup.clock;
     options.rows = setup.rows;
     options.fonts = FontLookup{setup.base_dir, get_font_name(), find_system_font_fontconfig};
+    options.press_guard_ms = 0; // presses at machine speed, right after each change of screen
     if (setup.web) {
         return web_engine_options(options, *setup.page);
     }

@@ -81,55 +81,93 @@
     return node;
   }
 
-  // Bars of levels finished (0 to the top level, left axis) and the share's line (0 to 100 %,
-  // right axis), one slot per session of the chart with the newest in the rightmost; the line
-  // breaks at sessions without a press.
+  // Two small charts one above the other, each with its heading and its own axis: bars of
+  // levels finished (0 to the top level) above, the share's line (0 to 100 %) below, over the
+  // same slots, one per session of the chart with the newest in the rightmost; under them the
+  // dates of the sessions the reader names (view.chart_labels), in that order while they keep
+  // apart, a year under its date.
+  var FONT = 28; // the chart's largest text (a phone's), which the spacing is made for
+  var LINE = 34;
+
+  // A text's width at FONT, from its characters: the chart is laid out before it is shown,
+  // when nothing can be measured; generous, so that labels kept apart stay apart.
+  function textWidth(text) {
+    var w = 0;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      w += c >= 0x1100 ? 0.95 : c === 32 ? 0.28 : 0.58; // Hangul is about 0.9 em, digits 0.55
+    }
+    return w * FONT;
+  }
+
   function chart(view) {
     var texts = view.texts;
-    // A small drawing space, so that its texts (22 units, 28 on a phone) stay large when the
-    // chart is shown at a dialog's width.
-    var W = 480, H = 320, L = 52, R = 88, T = 56, B = 56;
-    var pw = W - L - R, ph = H - T - B;
+    var points = view.chart;
+    var W = 480, PAD = 12, L = 96, R = W - PAD, PH = 110, GAP = 12;
+    var pw = R - L;
+    var slots = view.chart_slots;
+    var first = slots - points.length;
+    var slotX = function (i) { return L + (first + i) * pw / slots; };
+    var slot = pw / slots;
+
+    var labels = [];
+    view.chart_labels.forEach(function (i) {
+      var p = points[i];
+      var width = Math.max(textWidth(p.date), p.year ? textWidth(p.year) : 0);
+      var centre = slotX(i) + slot / 2;
+      var left = Math.min(Math.max(centre - width / 2, PAD), R - width);
+      var apart = labels.every(function (o) { return left + width + GAP <= o.left || o.right + GAP <= left; });
+      if (apart) {
+        labels.push({ i: i, point: p, left: left, right: left + width, centre: centre });
+      }
+    });
+    var withYear = labels.some(function (l) { return l.point.year !== ""; });
+
+    var levelsTop = LINE + LINE / 2 + 8;
+    var shareTop = levelsTop + PH + LINE / 2 + 4 + LINE + LINE / 2;
+    var datesY = shareTop + PH + LINE + 4;
+    var H = datesY + (withYear ? LINE : 0) + LINE / 2 + 8;
     var node = svg("svg", { viewBox: "0 0 " + W + " " + H, role: "img", "class": "records-chart" });
     node.appendChild(svg("title", {}, texts.chart_title));
-    var y = function (v) { return T + ph - v * ph; };
-    [0, 0.5, 1].forEach(function (v, i) {
-      node.appendChild(svg("line", { x1: L, x2: L + pw, y1: y(v), y2: y(v), "class": i === 0 ? "axis" : "grid" }));
-      node.appendChild(svg("text", { x: L - 8, y: y(v), "class": "tick left" }, texts.level_ticks[i]));
-      node.appendChild(svg("text", { x: L + pw + 8, y: y(v), "class": "tick right" }, texts.share_ticks[i]));
+
+    [
+      { top: levelsTop, heading: texts.chart_levels, ticks: texts.level_ticks, name: "levels" },
+      { top: shareTop, heading: texts.chart_share, ticks: texts.share_ticks, name: "share" }
+    ].forEach(function (c) {
+      var g = node.appendChild(svg("g", { "class": c.name + "-plot" }));
+      g.appendChild(svg("text", { x: PAD, y: c.top - LINE / 2 - LINE / 2 - 4, "class": "heading" }, c.heading));
+      [0, 0.5, 1].forEach(function (v, i) {
+        var y = c.top + PH - v * PH;
+        g.appendChild(svg("line", { x1: L, x2: R, y1: y, y2: y, "class": i === 0 ? "axis" : "grid" }));
+        g.appendChild(svg("text", { x: L - 8, y: y, "class": "tick" }, c.ticks[i]));
+      });
     });
-    node.appendChild(svg("rect", { x: L, y: 15, width: 18, height: 18, "class": "bar" }));
-    node.appendChild(svg("text", { x: L + 26, y: 24, "class": "legend" }, texts.chart_levels));
-    node.appendChild(svg("line", { x1: L + pw - 172, x2: L + pw - 142, y1: 24, y2: 24, "class": "share" }));
-    node.appendChild(svg("text", { x: L + pw - 134, y: 24, "class": "legend" }, texts.chart_share));
-    node.appendChild(svg("text", { x: L, y: H - 22, "class": "end older" }, texts.chart_older));
-    node.appendChild(svg("text", { x: L + pw, y: H - 22, "class": "end newer" }, texts.chart_newer));
-    var points = view.chart;
-    var slot = pw / view.chart_slots;
-    var first = view.chart_slots - points.length;
-    var runs = [];
-    var run = null;
+
+    var run = [];
     points.forEach(function (p, i) {
-      var x = L + (first + i) * slot;
+      var x = slotX(i);
       var levels = Math.max(0, Math.min(1, p.levels / view.levels_max));
       if (levels > 0) {
-        node.appendChild(svg("rect", { x: x + slot * 0.2, y: y(levels), width: slot * 0.6, height: levels * ph, "class": "bar" }));
+        node.appendChild(svg("rect", { x: x + slot * 0.2, y: levelsTop + PH - levels * PH, width: slot * 0.6, height: levels * PH, "class": "bar" }));
       }
-      if (p.share === null) {
-        run = null;
-        return;
+      if (p.share !== null) {
+        run.push([x + slot / 2, shareTop + PH - p.share / 100 * PH]);
       }
-      if (!run) {
-        run = [];
-        runs.push(run);
-      }
-      run.push([x + slot / 2, y(p.share / 100)]);
     });
-    runs.forEach(function (r) {
-      node.appendChild(svg("polyline", { points: r.map(function (q) { return q.join(","); }).join(" "), "class": "share" }));
-      r.forEach(function (q) {
-        node.appendChild(svg("circle", { cx: q[0], cy: q[1], r: 4, "class": "point" }));
-      });
+    if (run.length > 0) {
+      node.appendChild(svg("polyline", { points: run.map(function (q) { return q.join(","); }).join(" "), "class": "share" }));
+    }
+    run.forEach(function (q) {
+      node.appendChild(svg("circle", { cx: q[0], cy: q[1], r: 4.5, "class": "point" }));
+    });
+
+    labels.forEach(function (l) {
+      var middle = (l.left + l.right) / 2;
+      node.appendChild(svg("line", { x1: l.centre, x2: l.centre, y1: shareTop + PH, y2: shareTop + PH + 8, "class": "mark" }));
+      node.appendChild(svg("text", { x: middle, y: datesY, "class": "date" }, l.point.date));
+      if (l.point.year) {
+        node.appendChild(svg("text", { x: middle, y: datesY + LINE, "class": "date year" }, l.point.year));
+      }
     });
     return node;
   }
@@ -156,13 +194,26 @@
       var head = el("tr");
       texts.columns.forEach(function (c, i) { head.appendChild(el("th", i >= 2 ? "num" : "", c)); });
       table.appendChild(el("thead")).appendChild(head);
-      var tbody = table.appendChild(el("tbody"));
-      view.latest.forEach(function (cells) {
+      // The sessions of each year other than this one come in a body of their own, under a
+      // line naming the year.
+      var tbody = null;
+      var years = view.latest_years.slice();
+      view.latest.forEach(function (cells, r) {
+        var year = years.length > 0 && years[0].before === r ? years.shift().text : null;
+        if (tbody === null || year !== null) {
+          tbody = table.appendChild(el("tbody"));
+        }
+        if (year !== null) {
+          var th = el("th", "", year);
+          th.colSpan = cells.length;
+          th.scope = "rowgroup";
+          tbody.appendChild(el("tr", "records-year")).appendChild(th);
+        }
         var tr = el("tr");
         cells.forEach(function (c, i) { tr.appendChild(el("td", i >= 2 ? "num" : "", c)); });
         tbody.appendChild(tr);
       });
-      // On a narrow screen the table scrolls sideways rather than squeezing its columns.
+      // On a narrow view each session takes two lines (records.css).
       body.appendChild(el("div", "records-table-box")).appendChild(table);
       body.appendChild(chart(view));
       box.appendChild(body);

@@ -25,6 +25,7 @@ box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
 play_one_wrong_press() {
     key space
     wait_for 3 focus_is 0 || fail "$1: Space did not start a game"
+    past_press_guard
     click_cell "$(cell_of '#')"
     wait_for 3 box_is "$ERROR" || fail "$1: the press on # showed no red box"
 }

@@ -120,6 +120,7 @@ play_installed() {
     uid=$(stat -c %u "/proc/$GAME_PID")
     key space
     wait_for 3 focus_is 0 || fail "$who: Space did not start a game"
+    past_press_guard
     click_cell "$(cell_of '#')"
     wait_for 3 box_is "$ERROR" || fail "$who: the press on # showed no red box"
     shot "02-installed-play-$who"

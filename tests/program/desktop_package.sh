@@ -148,6 +148,7 @@ play_packaged() {
         "$(region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H")" "$reference_menu"
     key space
     wait_for 3 focus_is 0 || fail "$who: Space did not start a game"
+    past_press_guard
     click_cell "$(cell_of '#')"
     wait_for 3 box_is "$ERROR" || fail "$who: the press on # showed no red box"
     close_window || fail "$who: could not ask the window to close"

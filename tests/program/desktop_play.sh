@@ -66,6 +66,7 @@ wait_for 3 frame_is "$MENU_SIG" && pass "Escape on the guide returns to the same
 
 key space
 wait_for 3 focus_is 0 || fail "Space did not open the board with the focus on key 1"
+past_press_guard
 shot 04-board
 BOARD1_HEADER=$(region_sig "$FRAME" 20 16 400 90)
 expect_eq "board: focus ring on key 1 only" "$(focused_cells "$FRAME")" 0
@@ -121,8 +122,10 @@ shot 09-level-complete
 expect_eq "level complete: no keypad focus ring" "$(focused_cells "$FRAME")" none
 expect_eq "level complete: veil over the background at (5,5)" "$(px "$FRAME" 5 5)" "$(veil_colour)"
 
+sleep 0.35 # a press this soon after the screen came would be taken for the last one's second
 key space
 wait_for 3 focus_is 0 || fail "Space on the level-complete screen did not start level 2"
+past_press_guard
 shot 10-level-2
 expect_eq "level 2: plain background at (5,5)" "$(px "$FRAME" 5 5)" "$BG"
 if [[ "$(region_sig "$FRAME" 20 16 400 90)" != "$BOARD1_HEADER" ]]; then
@@ -147,6 +150,7 @@ fi
 # A second game, one press, then SIGTERM as at logout.
 key space
 wait_for 3 focus_is 0 || fail "Space did not start a second game"
+past_press_guard
 click_cell "$(cell_of '#')"
 wait_for 3 box_is "$ERROR" || fail "the click on # in the second game showed no red box"
 shot 11-second-game

@@ -149,12 +149,14 @@ expect_eq "looking at the records wrote nothing to either session file" "$(files
 focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
 key space
 wait_for 3 focus_is 0 || fail "Space did not start a game"
+past_press_guard
 key Right
 wait_for 3 focus_is 1 || fail "Right did not move the focus"
 grab
 RIGHT_SIG=$(frame_sig)
 key Left
 wait_for 3 focus_is 0 || fail "Left did not move the focus back"
+past_press_guard
 key r
 key Right
 wait_for 3 frame_is "$RIGHT_SIG" && pass "R on the board leaves the board as it was" ||
@@ -162,6 +164,7 @@ wait_for 3 frame_is "$RIGHT_SIG" && pass "R on the board leaves the board as it 
 click_cell "$(cell_of '*')"
 key Left
 wait_for 3 focus_is 0 || fail "the wrong press on * was not handled"
+past_press_guard
 key Escape
 wait_for 3 frame_is "$MENU_SIG" || fail "Escape during play did not return to the menu"
 key r

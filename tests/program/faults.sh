@@ -156,6 +156,7 @@ press_handled() {
 play_session() {
     key space
     wait_for 5 focus_is 0 || fail "$1: Space did not start a game"
+    past_press_guard
     press_handled '#' || fail "$1: the press on # was not handled"
     key Escape
     wait_for 5 focus_is none || fail "$1: Escape did not leave the game"
@@ -223,6 +224,7 @@ for state in menu playing license; do
         playing)
             key space
             wait_for 5 focus_is 0 || fail "$name: Space did not start a game"
+            past_press_guard
             press_handled '*' || fail "$name: the press on * was not handled"
             ;;
         license)

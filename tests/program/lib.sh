@@ -20,9 +20,15 @@ KEYPAD=(1 2 3 4 5 6 7 8 9 '*' 0 '#')
 # packaged font (GUIDE_PITCH), and the session file's CSV_NAME and CSV_HEADER, as the program
 # itself computes them (romika_layout).
 load_layout() {
+    load_layout_at "$1" 1440x900
+}
+
+# load_layout_at BUILD_DIR WxH [SCALE]: the same for a window of WxH pixels at a display scale
+# (FONT_SIZES and LAYOUT_SCALE too).
+load_layout_at() {
     local tool="$1/romika_layout" layout
     [[ -x "$tool" ]] || die "no $tool to read the board's layout from"
-    layout=$("$tool" 1440x900) || die "romika_layout failed"
+    layout=$("$tool" "$2" --scale "${3:-1}") || die "romika_layout failed"
     eval "$layout"
 }
 
@@ -275,6 +281,11 @@ wait_exit() {
 
 # ---- Input ----------------------------------------------------------------------------------
 
+# The game takes no press for 300 ms after the board comes or goes to a completion screen (the
+# second click of a double click belongs to the screen before); a person's next press comes
+# later than that, and so does a test's.
+past_press_guard() { sleep 0.35; }
+
 key() { xdotool key --window "$WIN" "$@"; }
 click_at() { xdotool mousemove --window "$WIN" "$1" "$2" click --delay 0 1; }
 click_cell() { click_at "$(cell_cx "$1")" "$(cell_cy "$1")"; }
@@ -374,19 +385,21 @@ if ($cmd eq "px") {
     # Cells with the ring on all four sides, 3 columns from a base, as the layout has them.
     my ($ref, $save) = @a;
     my ($bx, $by, $sx, $sy, $cw, $ch) = split /,/, $ENV{PIX_CELLS};
+    my $s = $ENV{PIX_SCALE} || 1; # lengths of the layout are drawn this many times larger
     my @on;
     for my $i (0 .. 11) {
         my ($x, $y) = ($bx + ($i % 3) * $sx, $by + int($i / 3) * $sy);
         my ($cx, $cy) = ($x + int($cw / 2), $y + int($ch / 2));
-        my @sides = ([$x - 4, $cy], [$x + $cw + 3, $cy], [$cx, $y - 4], [$cx, $y + $ch + 3]);
+        my @sides = ([$x - 4 * $s, $cy], [$x + $cw + 3 * $s, $cy], [$cx, $y - 4 * $s],
+                     [$cx, $y + $ch + 3 * $s]);
         push @on, $i unless grep { px(@$_) ne $ENV{PIX_ACCENT} } @sides;
     }
-    # The feedback box stands in the header bar (rows 18 to 110 inside its band), across the
-    # middle column of the screen: its top band is the first run of three pixels there in one
+    # The feedback box stands in the header bar (rows 18 to 110 inside its band, at scale 1),
+    # across the middle column of the screen: its top band is the first run of three pixels there in one
     # of the box colours.
     my $box = "none";
     my $mid = int($w / 2);
-    for my $y (18 .. 107) {
+    for my $y (int(18 * $s) .. int(107 * $s)) {
         my $p = px($mid, $y);
         next unless grep { $_ eq $p } split /;/, $ENV{PIX_BOXES};
         if (px($mid, $y + 1) eq $p && px($mid, $y + 2) eq $p) { $box = $p; last }
@@ -409,6 +422,7 @@ _pix() {
     cells="$(cell_x 0),$(cell_y 0),$(($(cell_x 1) - $(cell_x 0))),$(($(cell_y 3) - $(cell_y 0))),"
     cells+="$(_cell_field 0 2),$(_cell_field 0 3)"
     PIX_W=$SCREEN_W PIX_H=$SCREEN_H PIX_BG=$BG PIX_ACCENT=$ACCENT PIX_PROMPT=$PROMPT_RECT \
+        PIX_SCALE=${LAYOUT_SCALE:-1} \
         PIX_CELLS="$cells" PIX_BOXES="$SUCCESS;$ERROR" perl -e "$PIX_PL" -- "$@"
 }
 

@@ -27,6 +27,7 @@ inline EngineOptions test_options(const TempDir& dir, bool web = false, std::uin
     options.seed = seed;
     options.log_dir = dir / "session_logs";
     options.fallback_log_dir = dir / "fallback";
+    options.press_guard_ms = 0; // presses at machine speed, right after each change of screen
     return web ? web_engine_options(options, page != nullptr ? *page : browser_page_host())
                : options;
 }

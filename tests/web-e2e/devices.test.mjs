@@ -9,7 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  keyboardBackOnCanvas, recordStates, serve, sessionRows, settled, waitForMenu, withBrowser
+  keyboardBackOnCanvas, recordStates, serve, sessionRows, settled, waitForMenu, withBrowser, pastPressGuard
 } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -168,6 +168,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
 
         await page.tap("#start-button");
         await page.waitForFunction(() => !document.getElementById("hud").hidden);
+        await pastPressGuard();
         await settled(page);
         const canvas = await page.evaluate(() => [document.getElementById("canvas").width, document.getElementById("canvas").height]);
         assert.equal(canvas[1] > canvas[0], upright, "the game's screen has the window's orientation");
@@ -247,6 +248,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
       await open(page);
       await page.tap("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden && document.getElementById("canvas").height > 1000);
+      await pastPressGuard();
       let found = 0;
       await tapCell(page, "#"); // one wrong press
       await page.waitForFunction(() => document.getElementById("toast").textContent.startsWith("차례가"));
@@ -286,6 +288,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
       assert.equal(await page.evaluate(() => window.__states[window.__states.length - 1]), menuRecord);
       await page.click("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       const board = await page.evaluate(() => window.__states[window.__states.length - 1]);
       // The number is drawn afresh each game: it is the one part of the record that differs.
       const masked = board.replace(/\\n[0-9]{4}"/, '\\nNNNN"');
@@ -347,6 +350,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
       assert.equal(await page.getAttribute("#announcer", "aria-live"), "polite");
       await page.click("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       const digits = await numberToDial(page);
       const click = async (label) => {
         const c = await cellCentre(page, label);
@@ -423,6 +427,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
         await shot(page, `device-text-200-${w}x${h}-menu`);
         await page.click("#start-button");
         await page.waitForFunction(() => !document.getElementById("hud").hidden);
+        await pastPressGuard();
         await settled(page);
         await overlaps("board");
         await assertInsideWindow(page, `${w}x${h} board at 200 %`);
@@ -479,6 +484,7 @@ describe("the web game on every screen", { timeout: 300000 }, () => {
       await check("menu");
       await page.click("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       const c = await cellCentre(page, "*");
       await page.mouse.click(c.x, c.y);
       await page.waitForFunction(() => !document.getElementById("toast").hidden);

@@ -18,7 +18,7 @@ import { fileURLToPath } from "node:url";
 import { ENGINES, can, startSite, withEngine } from "./engines.mjs";
 import {
   KEYPAD, cellCentre, clickCell, dialSession, numberToDial, parseCsv, playLevel, playSession, sessionRows,
-  sessionText, startGame, view, waitForMenu, waitForText
+  sessionText, startGame, view, waitForMenu, waitForText, pastPressGuard
 } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -70,6 +70,7 @@ for (const engine of ENGINES) {
         await shot(browser, tab, "level-dialog");
         await tab.click("#modal-primary"); // on to level 2
         await tab.waitForFunction(() => document.getElementById("hud-left").textContent.startsWith("단계 2"));
+        await pastPressGuard();
 
         const digits = await numberToDial(tab);
         if (can(engine, "touch")) {
@@ -194,7 +195,7 @@ for (const engine of ENGINES) {
 
         await tab.click("#records-button");
         await tab.waitForFunction(() => document.getElementById("records-dialog").open);
-        const rows = await tab.evaluate(() => [...document.querySelectorAll("#records-dialog .records-table tbody tr")]
+        const rows = await tab.evaluate(() => [...document.querySelectorAll("#records-dialog .records-table tbody tr:not(.records-year)")]
           .map((tr) => [...tr.querySelectorAll("td")].slice(1, 6).map((td) => td.textContent)));
         assert.deepEqual(rows, [["중단", "0", "2", "1", "67%"]]);
         assert.equal(await tab.evaluate(() => document.querySelectorAll("#records-dialog svg.records-chart circle.point").length), 1);

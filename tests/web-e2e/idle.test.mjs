@@ -137,11 +137,15 @@ describe("the loop asleep", { timeout: 180000 }, () => {
         await page.touchscreen.tap(c.x, c.y);
       });
       assert.equal(await page.textContent("#hud-right"), "0 / 12");
-      // The game's countdown ran to its end before the loop slept; the page holds the message
-      // 3 s from the press by its own clock, and takes it away with the loop asleep.
-      const asleep = await counts(page);
-      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 5000, polling: 100 });
-      assert.deepEqual(await counts(page), asleep, "the message went without a game frame");
+      // The box's countdown ran to its end and took the box off the record before the loop
+      // slept; the page holds the message on for its 3 s and takes it away by itself, while the
+      // game sleeps on.
+      const lastRecord = await page.evaluate(() => JSON.parse(window.__records[window.__records.length - 1].text));
+      assert.equal(lastRecord.toastText, "");
+      const held = await counts(page);
+      // Polled by a timer: Playwright's default polling would ask for animation frames itself.
+      await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 6000, polling: 100 });
+      assert.deepEqual(await counts(page), held, "the page let the message go without waking the game");
       await wakes(page, "a click", () => clickCell(page, digits[0]));
       assert.equal(await page.textContent("#hud-right"), "1 / 12");
       await wakes(page, "an arrow key (the canvas's focus ring alone)", () => page.keyboard.press("ArrowRight"));

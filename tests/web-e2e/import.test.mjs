@@ -86,7 +86,7 @@ async function download(page) {
 
 const rights = (text) => parseCsv(text).map((r) => Number(r.correct_actions));
 const tableRights = (page) => page.evaluate(() =>
-  [...document.querySelectorAll("#records-view .records-table tbody tr")].map((tr) => Number(tr.children[3].textContent)));
+  [...document.querySelectorAll("#records-view .records-table tbody tr:not(.records-year)")].map((tr) => Number(tr.children[3].textContent)));
 
 describe("a session file brought in", { timeout: 300000 }, () => {
   test("the desktop's file joins this browser's sessions; its download then, brought in again, adds nothing", async () => {

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { KEYPAD, recordStates, serve, waitForMenu, waitForText, withBrowser } from "./support.mjs";
+import { KEYPAD, recordStates, serve, waitForMenu, waitForText, withBrowser, pastPressGuard } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -44,6 +44,7 @@ async function open(page) {
 async function startBoard(page, touch) {
   await (touch ? page.tap("#start-button") : page.click("#start-button"));
   await page.waitForFunction(() => !document.getElementById("hud").hidden && document.querySelectorAll("#blocks .block").length === 13);
+  await pastPressGuard();
 }
 
 // The number to dial, from the prompt before the first press.
@@ -193,13 +194,16 @@ describe("legible at a glance", { timeout: 300000 }, () => {
       await waitForText(page, "toast", TEXT.wrong);
       await page.waitForFunction(() => document.getElementById("toast").hidden, null, { timeout: 6000 });
       const spans = await page.evaluate(() => {
+        // From the record that brought the message (the page starts holding it as it takes
+        // the record) to the moment the page hid it: timed where the page works, so a busy
+        // page's own drawing cannot make the span look shorter than it was.
         const log = window.__toastLog;
-        const shown = log.find((e) => e.shown);
-        const hidden = log.find((e) => !e.shown && e.t > shown.t);
-        const cleared = window.__recordTimes.find((e) => e.t > shown.t && e.record.toastText === "");
-        return { visible: hidden.t - shown.t, gameBox: cleared.t - shown.t };
+        const brought = window.__recordTimes.find((e) => e.record.toastText !== "");
+        const hidden = log.find((e) => !e.shown && e.t > brought.t);
+        const cleared = window.__recordTimes.find((e) => e.t > brought.t && e.record.toastText === "");
+        return { visible: hidden.t - brought.t, gameBox: cleared.t - brought.t };
       });
-      assert.ok(spans.visible >= 2990 && spans.visible < 3600, `the wrong key's message was shown ${spans.visible.toFixed(0)} ms`);
+      assert.ok(spans.visible >= 2995 && spans.visible < 3600, `the wrong key's message was shown ${spans.visible.toFixed(0)} ms`);
       // The game's own box still lasts its 30 frames, as it always did.
       assert.ok(spans.gameBox > 300 && spans.gameBox < 1500, `the game's record dropped the text after ${spans.gameBox.toFixed(0)} ms`);
 

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { keyboardBackOnCanvas, playSession, serve, waitForMenu, withBrowser } from "./support.mjs";
+import { keyboardBackOnCanvas, playSession, serve, waitForMenu, withBrowser, pastPressGuard } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -142,6 +142,77 @@ describe("records dialog", { timeout: 180000 }, () => {
     });
   }
 
+  // Sessions over eight months, into last year, some without a press, as the page's reader
+  // gets them: the dialog shown with them at each size.
+  const pad = (n) => String(n).padStart(2, "0");
+  const stampOf = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T` +
+    `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+  function monthsOfSessions(now) {
+    const lines = ["game,status,started_at,ended_at,duration_seconds,language,levels_cleared," +
+      "correct_actions,wrong_actions,hints_used,restarts,score"];
+    for (let i = 0; i < 40; i++) {
+      const end = new Date(now.getTime() - (40 - i) * 6 * 86400 * 1000);
+      const start = new Date(end.getTime() - 900 * 1000);
+      const levels = i % 7 === 3 ? 0 : 1 + (i * 3) % 20;
+      const right = levels === 0 ? 0 : 60 + i * 7;
+      const wrong = levels === 0 ? 0 : i % 11;
+      lines.push(`orvel_73_romika,stopped,${stampOf(start)},${stampOf(end)},900,ko,${levels},${right},${wrong},0,0,${right}`);
+    }
+    return lines.join("\r\n") + "\r\n";
+  }
+
+  for (const size of SIZES) {
+    test(`${size.name}: months of sessions into last year: every text of the dialog apart, the table whole`, async () => {
+      await withBrowser({ viewport: size.viewport }, async (page) => {
+        await page.goto(baseUrl);
+        await waitForMenu(page);
+        const now = "2026-02-10T12:00:00";
+        const shown = await page.evaluate(([csv, now]) => {
+          const d = document.getElementById("records-dialog");
+          const view = window.RomikaRecords.render(document.getElementById("records-view"), csv, now);
+          d.showModal();
+          const boxOf = (n) => {
+            const r = n.getBoundingClientRect();
+            return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, text: n.textContent };
+          };
+          // Every text: the view's lines and cells, and the chart's texts at the size shown.
+          const texts = [...d.querySelectorAll(".records-title, .records-summary li, .records-table th, " +
+            ".records-table td, .records-note, svg.records-chart text")].map(boxOf);
+          const b = d.querySelector(".records-table-box");
+          const chart = d.querySelector("svg.records-chart").getBoundingClientRect();
+          return {
+            texts,
+            years: [...d.querySelectorAll(".records-table .records-year")].map((tr) => tr.textContent),
+            dates: [...d.querySelectorAll("svg.records-chart text.date")].map((t) => t.textContent),
+            tableFits: b.scrollWidth <= b.clientWidth + 1,
+            chart: { left: chart.left, right: chart.right },
+            dialog: boxOf(d),
+            noPress: view.no_press
+          };
+        }, [monthsOfSessions(new Date(2026, 1, 10, 12)), now]);
+        assert.deepEqual(shown.years, ["2025년"], "last year named once, above its sessions");
+        assert.ok(shown.dates.includes("2025년"), `the axis names last year: ${shown.dates}`);
+        assert.ok(shown.noPress > 0);
+        assert.ok(shown.tableFits, "all seven columns without scrolling sideways");
+        assert.ok(shown.chart.left >= shown.dialog.left && shown.chart.right <= shown.dialog.right);
+        const apart = (a, b) => a.right <= b.left + 0.5 || b.right <= a.left + 0.5 ||
+          a.bottom <= b.top + 0.5 || b.bottom <= a.top + 0.5;
+        for (let i = 0; i < shown.texts.length; i++) {
+          for (let j = i + 1; j < shown.texts.length; j++) {
+            const [a, b] = [shown.texts[i], shown.texts[j]];
+            assert.ok(apart(a, b), `"${a.text}" ${JSON.stringify(a)} and "${b.text}" ${JSON.stringify(b)} overlap`);
+          }
+        }
+        await page.screenshot({ path: path.join(ARTIFACTS, `records-dialog-months-${size.name}.png`) });
+        // A full table with its year line and both charts still print on one page.
+        await page.emulateMedia({ media: "print" });
+        const pdf = await page.pdf({ preferCSSPageSize: true, printBackground: true });
+        fs.writeFileSync(path.join(ARTIFACTS, `records-print-months-${size.name}.pdf`), pdf);
+        assert.equal(pdfPages(pdf), 1, "the table and the charts on one page");
+      });
+    });
+  }
+
   test("R on the menu opens the records and Escape closes them; R during a game does not", async () => {
     // The records dialog first asks for the session file, at once as R is handled: those
     // requests are counted, and every R the page has handled (counted in a task after the
@@ -189,6 +260,7 @@ describe("records dialog", { timeout: 180000 }, () => {
 
       await page.click("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       await page.focus("#canvas");
       await page.keyboard.press("r");
       await page.waitForFunction(() => window.__keysHandled === 2, null, { timeout: 5000 });

@@ -109,27 +109,98 @@ describe("the game's records reader in the page", { timeout: 300000 }, () => {
         return {
           sessions: view.sessions,
           summary: [...box.querySelectorAll(".records-summary li")].map((li) => li.textContent),
-          head: [...box.querySelectorAll(".records-table th")].map((th) => th.textContent),
+          head: [...box.querySelectorAll(".records-table thead th")].map((th) => th.textContent),
           rows: [...box.querySelectorAll(".records-table tbody tr")].map((tr) =>
             [...tr.querySelectorAll("td")].map((td) => td.textContent)),
           bars: svg.querySelectorAll("rect.bar").length,
           points: svg.querySelectorAll("circle.point").length,
-          labels: [...svg.querySelectorAll("text")].map((t) => t.textContent),
+          headings: [...svg.querySelectorAll("text.heading")].map((t) => t.textContent),
+          ticks: [...svg.querySelectorAll("text.tick")].map((t) => t.textContent),
+          dates: [...svg.querySelectorAll("text.date")].map((t) => t.textContent),
           title: svg.querySelector("title").textContent,
           notes: [...box.querySelectorAll(".records-note")].map((p) => p.textContent)
         };
       }, [generated(c.generate).toString("utf8"), expected.now]);
       assert.equal(shown.sessions, c.expect.sessions);
       assert.deepEqual(shown.summary, c.expect.summary);
-      assert.deepEqual(shown.head, ["날짜·시각", "결과", "단계", "맞음", "틀림", "비율", "시간"]);
+      assert.deepEqual(shown.head, ["날짜·시각", "결과", "단계", "맞음", "틀림", "정답률", "시간"]);
       assert.deepEqual(shown.rows, c.expect.latest);
-      assert.equal(shown.bars, c.expect.chart.filter((p) => p.levels > 0).length + 1); // and the legend's mark
-      assert.equal(shown.points, c.expect.chart.filter((p) => p.share !== null).length);
-      for (const label of ["0", "10", "20", "0%", "50%", "100%", "마친 단계", "맞힌 비율", "예전", "최근"]) {
-        assert.ok(shown.labels.includes(label), `axis label ${label}`);
+      assert.equal(shown.bars, c.expect.chart.filter((p) => p.levels > 0).length);
+      assert.equal(shown.points, c.expect.chart.length);
+      // Each chart its own heading and axis; the dates of the sessions the reader names, as
+      // far as they keep apart (the newest always).
+      assert.deepEqual(shown.headings, ["마친 단계", "정답률"]);
+      assert.deepEqual(shown.ticks, ["0", "10", "20", "0%", "50%", "100%"]);
+      const dates = c.expect.chart_labels.map((i) => c.expect.chart[i].date);
+      assert.ok(shown.dates.length >= 1 && shown.dates.every((d) => dates.includes(d)), shown.dates.join());
+      assert.equal(shown.dates[0], c.expect.chart.at(-1).date);
+      assert.equal(shown.title, "최근 30번의 마친 단계와 정답률");
+      assert.deepEqual(shown.notes, c.expect.notes);
+    });
+  });
+
+  test("sessions across years: the table names each other year above its sessions, each chart has its own scale, the dates their years", async () => {
+    const c = expected.cases.find((x) => x.name === "across_years");
+    await withBrowser({}, async (page) => {
+      await openSite(page);
+      const shown = await page.evaluate(([text, now]) => {
+        const box = document.createElement("div");
+        document.body.appendChild(box); // laid out, so that the marks' boxes can be read
+        window.RomikaRecords.render(box, text, now);
+        const svg = box.querySelector("svg.records-chart");
+        // A plot's top and bottom: its lines at full and at 0.
+        const plot = (name) => {
+          const ys = [...svg.querySelectorAll(`g.${name}-plot line`)].map((l) => Number(l.getAttribute("y1")));
+          return { top: Math.min(...ys), bottom: Math.max(...ys) };
+        };
+        const shown = {
+          lines: [...box.querySelectorAll(".records-table tbody tr")].map((tr) =>
+            tr.classList.contains("records-year") ? tr.textContent
+              : [...tr.querySelectorAll("td")].map((td) => td.textContent)),
+          groups: box.querySelectorAll(".records-table tbody").length,
+          levels: plot("levels"),
+          share: plot("share"),
+          bars: [...svg.querySelectorAll("rect.bar")].map((r) =>
+            ({ y: Number(r.getAttribute("y")), h: Number(r.getAttribute("height")) })),
+          points: [...svg.querySelectorAll("circle.point")].map((p) => Number(p.getAttribute("cy"))),
+          dates: [...svg.querySelectorAll("text.date")].map((t) => t.textContent),
+          notes: [...box.querySelectorAll(".records-note")].map((p) => p.textContent)
+        };
+        box.remove();
+        return shown;
+      }, [bytesOf(c).toString("utf8"), expected.now]);
+      const [now, last, older] = c.expect.latest;
+      assert.deepEqual(shown.lines, [now, "2025년", last, "2024년", older]);
+      assert.equal(shown.groups, 3, "a body for each year");
+      // The plots one above the other; a bar's height is its levels out of 20 in the upper
+      // one, a point's height its share in the lower one: 20 levels and 98 % are not level.
+      assert.ok(shown.levels.bottom < shown.share.top, JSON.stringify(shown));
+      const levelsH = shown.levels.bottom - shown.levels.top;
+      const shareH = shown.share.bottom - shown.share.top;
+      assert.deepEqual(shown.bars.map((b) => Math.round(b.h / levelsH * 20)), c.expect.chart.map((p) => p.levels));
+      for (const b of shown.bars) {
+        assert.ok(Math.abs(b.y + b.h - shown.levels.bottom) < 0.01, "a bar stands on its axis");
       }
-      assert.equal(shown.title, "최근 30번의 마친 단계와 맞힌 비율");
-      assert.deepEqual(shown.notes, []);
+      assert.deepEqual(shown.points.map((y) => Math.round((shown.share.bottom - y) / shareH * 100)),
+        c.expect.chart.map((p) => p.share));
+      // Three sessions in the three rightmost slots: their dates would run into each other,
+      // and only the newest's is shown (the table has them all).
+      assert.deepEqual(shown.dates, ["3월 9일"]);
+      assert.deepEqual(shown.notes, c.expect.notes);
+
+      // Forty sessions eight days apart: the oldest and the middle session's dates are in
+      // last year, which the axis says under them.
+      const dates = await page.evaluate(([text, now]) => {
+        const box = document.createElement("div");
+        const view = window.RomikaRecords.render(box, text, now);
+        return {
+          shown: [...box.querySelectorAll("svg.records-chart text.date")].map((t) => t.textContent),
+          named: view.chart_labels.map((i) => [view.chart[i].date, view.chart[i].year])
+        };
+      }, [generated({ rows: 40, spacing_seconds: 8 * 86400, last_end: "2026-03-10T14:00:00" }).toString("utf8"),
+        expected.now]);
+      assert.deepEqual(dates.named, [["3월 10일", ""], ["7월 21일", "2025년"], ["11월 10일", "2025년"]]);
+      assert.deepEqual(dates.shown, ["3월 10일", "7월 21일", "2025년", "11월 10일", "2025년"]);
     });
   });
 

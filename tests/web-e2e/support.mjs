@@ -276,6 +276,14 @@ export function waitForMenu(page) {
 export async function startGame(page) {
   await page.click("#start-button");
   await page.waitForFunction(() => !document.getElementById("hud").hidden, null, { timeout: 10000 });
+  await pastPressGuard();
+}
+
+// The game takes no press for 300 ms after the board comes (the second click of a double
+// click belongs to the screen before): a person's next press comes later than that, and so
+// does a test's.
+export async function pastPressGuard() {
+  await new Promise((resolve) => setTimeout(resolve, 350));
 }
 
 // ---- The board, read and played as a person would ---------------------------------------

@@ -12,7 +12,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
   KEYPAD, cellCentre, clickCell, gameFrames, lastRecord, numberToDial, parseCsv, playLevel, recordStates,
-  resizeTo, serve, sessionRows, startGame, view, waitForMenu, waitForText, withBrowser
+  resizeTo, serve, sessionRows, startGame, view, waitForMenu, waitForText, withBrowser, pastPressGuard
 } from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -154,6 +154,31 @@ describe("web build", { timeout: 180000 }, () => {
     });
   });
 
+  test("a double click on the start button starts one game and presses no key on its board", async () => {
+    await withBrowser({ initScript: recordStates }, async (page) => {
+      await openGame(page);
+      const button = await page.locator("#start-button").boundingBox();
+      const x = button.x + button.width / 2;
+      const y = button.y + button.height / 2;
+      // A real double click: down and up twice, the second counted as the second click; by
+      // then the board may already lie under the pointer (its key 5 or so).
+      await page.mouse.click(x, y);
+      await page.waitForTimeout(90);
+      await page.mouse.click(x, y, { clickCount: 2 });
+      await page.waitForFunction(() => !document.getElementById("hud").hidden, null, { timeout: 10000 });
+      await gameFrames(page, 6);
+      const v = await view(page);
+      assert.equal(v.toast, "", "the second click was a press on the board");
+      assert.equal(v.right, "0 / 12");
+      assert.equal(v.left, "단계 1\n문항 1 / 3");
+      assert.match(v.blocks[0].text, /^이 번호로 걸어 주세요\n[0-9]{4}$/, "the number is still shown");
+      // A press in the normal flow, well after the board opened, counts.
+      await page.waitForTimeout(350);
+      await clickCell(page, "*");
+      await waitForText(page, "toast", TEXT.wrong);
+    });
+  });
+
   test("a finished level shows its dialog, whose buttons go on to the next level and back to the menu", async () => {
     await withBrowser({}, async (page) => {
       await openGame(page);
@@ -169,6 +194,7 @@ describe("web build", { timeout: 180000 }, () => {
 
       await page.click("#modal-primary");
       await page.waitForFunction(() => document.getElementById("hud-left").textContent === "단계 2\n문항 1 / 3");
+      await pastPressGuard();
       v = await view(page);
       assert.equal(v.modal, false);
       assert.equal(v.right, "0 / 12");
@@ -213,6 +239,7 @@ describe("web build", { timeout: 180000 }, () => {
       // keys reach the game on the menu.)
       await page.keyboard.press("Space");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       const next = await numberToDial(page);
       await clickCell(page, next[0]);
       await waitForText(page, "hud-right", "1 / 12");
@@ -311,6 +338,7 @@ describe("web build", { timeout: 180000 }, () => {
       await openGame(page);
       await page.tap("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       const digits = await numberToDial(page);
       const c = await cellCentre(page, digits[0]);
       await page.touchscreen.tap(c.x, c.y);

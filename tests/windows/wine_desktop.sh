@@ -28,6 +28,7 @@ file_has_rows() { [[ -f "$1" ]] && (($(csv_rows "$1") >= $2)); }
 play_session() {
     key space
     wait_for 5 focus_is 0 || fail "$1: Space did not start a game"
+    past_press_guard
     click_cell "$(cell_of '#')"
     wait_for 3 box_is "$ERROR" || fail "$1: the click on # showed no red box"
     key Escape
@@ -62,6 +63,7 @@ expect_eq "menu: background at (5,5)" "$(px "$FRAME" 5 5)" "$BG"
 
 key space
 wait_for 5 focus_is 0 || die "Space did not open the board with the focus on key 1"
+past_press_guard
 shot 02-board
 expect_eq "board: focus ring on key 1 only" "$(focused_cells "$FRAME")" 0
 expect_eq "board: no feedback box yet" "$(box_colour "$FRAME")" none
@@ -86,6 +88,7 @@ CSV="$APP/session_logs/$CSV_NAME"
 wait_for 3 file_has_rows "$CSV" 1 || fail "no row in $CSV after Escape"
 key space
 wait_for 5 focus_is 0 || fail "Space did not start a second game"
+past_press_guard
 click_cell "$(cell_of '#')"
 wait_for 3 box_is "$ERROR" || fail "the click on # in the second game showed no red box"
 close_and_wait
@@ -113,6 +116,7 @@ launch logoff wine "$APP2/romika.exe"
 wine_wait_window
 key space
 wait_for 5 focus_is 0 || fail "logoff: Space did not start a game"
+past_press_guard
 click_cell "$(cell_of '#')"
 wait_for 3 box_is "$ERROR" || fail "logoff: the click on # showed no red box"
 # What Windows sends at logoff and shutdown: WM_QUERYENDSESSION, then WM_ENDSESSION.

@@ -56,6 +56,7 @@ start_playing() {
     wine_wait_window
     key space
     wait_for 5 focus_is 0 || fail "$1: Space did not start a game"
+    past_press_guard
     click_cell "$(cell_of '#')"
     wait_for 3 box_is "$ERROR" || fail "$1: the click on # showed no red box"
 }
