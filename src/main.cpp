@@ -17,6 +17,7 @@
 #include "web_frame_pacer.hpp"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
 namespace romika {
@@ -152,11 +153,20 @@ int wake_on_event(void*, SDL_Event* event) {
     return 0;
 }
 
+// A key's release goes to whatever has the focus by then: a key that opens one of the page's
+// dialogs is let go over the dialog, and SDL, which never hears of it, would take the next
+// press of that key for the held key repeating (and repeats are no presses).
+EM_BOOL release_keys_on_blur(int, const EmscriptenFocusEvent*, void*) {
+    SDL_ResetKeyboard();
+    return EM_FALSE;
+}
+
 void start_game(WebRun& run) {
     configure_process();
     // Keys reach the game while its canvas has the focus; the page's buttons and the
     // browser's shortcuts keep theirs.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    emscripten_set_blur_callback("#canvas", nullptr, EM_FALSE, release_keys_on_blur);
     EngineOptions options;
     options.rows = &run.rows;
     run.game = std::make_unique<Game>(web_engine_options(options, browser_page_host()));

@@ -12,7 +12,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { KEYPAD, cellCentre, clickCell, numberToDial, serve, sessionRows, startGame, waitForMenu, waitForText, withBrowser } from "./support.mjs";
+import {
+  KEYPAD, cellCentre, clickCell, numberToDial, pastPressGuard, serve, sessionRows, startGame, waitForMenu, waitForText, withBrowser
+} from "./support.mjs";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, "../..");
@@ -216,6 +218,7 @@ describe("the loop asleep", { timeout: 180000 }, () => {
         };
         await page.click("#start-button");
         await page.waitForFunction(() => !document.getElementById("hud").hidden);
+        await pastPressGuard();
         const digits = await numberToDial(page);
         await settle();
         await clickCell(page, KEYPAD.find((k) => k !== digits[0]));
