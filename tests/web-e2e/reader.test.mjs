@@ -10,7 +10,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import {
-  cellCentre, dialNumber, numberToDial, playSession, serve, startGame, waitForMenu, waitForText,
+  cellCentre, dialNumber, numberToDial, pastPressGuard, playSession, serve, startGame, waitForMenu, waitForText,
   withBrowser
 } from "./support.mjs";
 
@@ -360,6 +360,7 @@ describe("the page follows its reader", { timeout: 600000 }, () => {
 
         await page.tap("#start-button");
         await page.waitForFunction(() => !document.getElementById("hud").hidden);
+        await pastPressGuard();
         const board = await page.evaluate(() => {
           const r = (n) => n.getBoundingClientRect();
           const blocks = [...document.querySelectorAll("#blocks .block")];
@@ -534,6 +535,7 @@ describe("the page follows its reader", { timeout: 600000 }, () => {
       // A level finished by taps: its dialog names the button, not the space bar.
       await page.tap("#start-button");
       await page.waitForFunction(() => !document.getElementById("hud").hidden);
+      await pastPressGuard();
       for (let trial = 1; trial <= 3; trial++) {
         await page.waitForFunction((t) => document.getElementById("hud-left").textContent.endsWith(`문항 ${t} / 3`) &&
           document.querySelector("#blocks .block").textContent.startsWith("이 번호로"), trial);
