@@ -30,6 +30,15 @@ measure() {
     [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 }
 
+# Runs one of the web's parts on the built site, or says it was skipped.
+measure_web() {
+    if ((web_ready)); then
+        measure env BUILD="$web_build" bash "$root/scripts/$1.sh"
+    else
+        echo "$1: skipped: no built site" | tee -a "$out"
+    fi
+}
+
 echo "== Benchmarks (build: $build)"
 measure env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/romika_bench" "$@"
 
@@ -59,27 +68,15 @@ fi
 
 echo
 echo "== Web first menu on a slow link"
-if ((web_ready)); then
-    measure env BUILD="$web_build" bash "$root/scripts/web-slow-link.sh"
-else
-    echo "web-slow-link: skipped: no built site" | tee -a "$out"
-fi
+measure_web web-slow-link
 
 echo
 echo "== Web records dialog"
-if ((web_ready)); then
-    measure env BUILD="$web_build" bash "$root/scripts/web-records.sh"
-else
-    echo "web-records: skipped: no built site" | tee -a "$out"
-fi
+measure_web web-records
 
 echo
 echo "== Web page in Lighthouse"
-if ((web_ready)); then
-    measure env BUILD="$web_build" bash "$root/scripts/web-lighthouse.sh"
-else
-    echo "web-lighthouse: skipped: no built site" | tee -a "$out"
-fi
+measure_web web-lighthouse
 
 echo
 echo "== Memory"
