@@ -146,8 +146,17 @@ async function keyLatencies(page) {
   return latencies;
 }
 
+// This build's title screen is the page's own from the first paint and the menu once the game
+// runs; the reference site showed its menu only once its game ran, and has no such mark.
+function menuShown(page, reference) {
+  if (!reference) {
+    return waitForMenu(page);
+  }
+  return page.waitForFunction(() => !document.getElementById("menu").hidden, null, { timeout: 30000 });
+}
+
 // A site: the menu, then a board, each left alone for `secs`; then the keys on the board.
-async function measureSite(site, secs) {
+async function measureSite(site, secs, { reference = false } = {}) {
   const server = serve(site);
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -157,7 +166,7 @@ async function measureSite(site, secs) {
       const cdp = await page.context().newCDPSession(page);
       await cdp.send("Performance.enable");
       await page.goto(url);
-      await waitForMenu(page);
+      await menuShown(page, reference);
       await page.bringToFront();
       await sleep(SETTLE_MS);
       result.menu = await measure(page, cdp, secs);
@@ -224,7 +233,7 @@ async function main() {
 
   const blank = await measureBlank(secs);
   const now = await measureSite(SITE, secs);
-  const before = await measureSite(REFERENCE, secs);
+  const before = await measureSite(REFERENCE, secs, { reference: true });
 
   const limit = IDLE_FACTOR * blank.cpu;
   const latency = median(now.latencies);
