@@ -105,7 +105,9 @@ export async function withEngine(engine, { viewport = { width: 1440, height: 900
     const problems = [];
     for (const tab of browser.tabs) {
       if (!tab.closed) {
-        problems.push(...(await tab.evaluate(() => window.__problems || []).catch(() => [])));
+        // A tab that can no longer be read is a fault of its own, not a tab without faults.
+        problems.push(...(await tab.evaluate(() => window.__problems || []).catch((error) =>
+          [`a tab's faults could not be read: ${error.message}`])));
       }
     }
     if (problems.length > 0) {
@@ -126,7 +128,11 @@ const LAUNCH = {
       viewport,
       hasTouch: true // a touch screen, as the other two engines' windows take taps too
     });
-    const wrap = (page) => Object.assign(page, { closed: false, resize: (w, h) => page.setViewportSize({ width: w, height: h }) });
+    // `closed` as the other engines' tabs have it: Playwright's own answer, also for a tab the
+    // test closed itself.
+    const wrap = (page) => Object.defineProperty(
+      Object.assign(page, { resize: (w, h) => page.setViewportSize({ width: w, height: h }) }),
+      "closed", { get: () => page.isClosed() });
     const tabs = [wrap(context.pages()[0] || (await context.newPage()))];
     return {
       engine: "chromium",
@@ -217,6 +223,8 @@ const LAUNCH = {
         return tab;
       },
       async close() {
+        // Teardown after the test has had its verdict: a session that will not end is ended
+        // with its driver's process below, and must not replace the test's own error.
         await driver.quit().catch(() => {});
         driverProcess.kill();
         display.stop();
