@@ -18,8 +18,6 @@ check_banner() {
     fi
 }
 
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
 
 # Starts a game from the menu and makes one wrong press, so the session has something in it.
 play_one_wrong_press() {

@@ -83,18 +83,9 @@ else
 fi
 
 start_xvfb
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
 
 # The build-tree program's menu, to compare the installed one's fonts with.
-make_app "$WORK/reference"
-launch reference env HOME="$WORK/reference" XDG_DATA_HOME="$WORK/reference" \
-    "$WORK/reference/romika"
-wait_window
-grab
-reference_menu=$(region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H")
-kill -TERM "$GAME_PID"
-wait_exit 10
+take_reference_menu
 
 # play_installed WHO: one game with one wrong key, ended by SIGTERM, as WHO with a home of its
 # own (and XDG_DATA_HOME unset for root, so that the default ~/.local/share is used).

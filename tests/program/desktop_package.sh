@@ -125,16 +125,7 @@ touch "$WORK/installed-stamp"
 sleep 1
 
 start_xvfb
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
-make_app "$WORK/reference"
-launch reference env HOME="$WORK/reference" XDG_DATA_HOME="$WORK/reference" \
-    "$WORK/reference/romika"
-wait_window
-grab
-reference_menu=$(region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H")
-kill -TERM "$GAME_PID"
-wait_exit 10
+take_reference_menu
 
 # play_packaged WHO COMMAND...: one game with one wrong key ended by closing the window, as the
 # menu's launcher starts it; the row must be in DATA ($3 onwards is the command).

@@ -19,11 +19,6 @@ launch game env HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" "$APP/romika"
 wait_window
 expect_eq "window caption" "$(xdotool getwindowname "$WIN")" "로미카"
 
-frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
-frame_is() { grab && [[ "$(frame_sig)" == "$1" ]]; }
-frame_is_not() { grab && [[ "$(frame_sig)" != "$1" ]]; }
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
 
 # ---- Menu and guide -------------------------------------------------------------------------
 

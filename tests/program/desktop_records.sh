@@ -44,9 +44,6 @@ now=$(date +%s)
 files_state() { stat -c '%s %Y %y' "$CSV" "$FALLBACK" | md5sum; md5sum "$CSV" "$FALLBACK"; }
 BEFORE=$(files_state)
 
-frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
-frame_is() { grab && [[ "$(frame_sig)" == "$1" ]]; }
-frame_is_not() { grab && [[ "$(frame_sig)" != "$1" ]]; }
 has_colour() { _pix inkbox "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H" >/dev/null; }
 
 # colour_count FRAME R,G,B X Y W H: pixels of that colour in the rectangle.
@@ -146,7 +143,6 @@ expect_eq "looking at the records wrote nothing to either session file" "$(files
 # R during play does nothing either; the game then left shows on the records screen. As on
 # the guide, an arrow key behind R moves the focus ring only once R has been handled, and the
 # board is then the one the arrow alone gives.
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
 key space
 wait_for 3 focus_is 0 || fail "Space did not start a game"
 past_press_guard

@@ -140,9 +140,6 @@ done
 
 # ---- Driving the game from outside ----------------------------------------------------------
 
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
-frame_is_not() { grab && [[ "$(frame_sig)" != "$1" ]]; }
 
 # press_handled CELL: clicks CELL, then presses Right behind it. The ring moves only once the
 # click ahead of it in the queue has been handled (the ring starts on the first cell).

@@ -450,6 +450,27 @@ box_colour() {
 }
 
 region_sig() { _pix region "$@" | md5sum | cut -d' ' -f1; }
+
+# Tests of a fresh grab, for wait_for: the whole frame's signature is (or is not) $1, the ring is
+# on cell $1, the feedback box has colour $1.
+frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
+frame_is() { grab && [[ "$(frame_sig)" == "$1" ]]; }
+frame_is_not() { grab && [[ "$(frame_sig)" != "$1" ]]; }
+focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
+box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }
+
+# reference_menu: the build tree's program's menu (run from a copy in $WORK/reference), to
+# compare an installed or packaged program's fonts with; the program is ended again.
+take_reference_menu() {
+    make_app "$WORK/reference"
+    launch reference env HOME="$WORK/reference" XDG_DATA_HOME="$WORK/reference" \
+        "$WORK/reference/romika"
+    wait_window
+    grab
+    reference_menu=$(frame_sig)
+    kill -TERM "$GAME_PID"
+    wait_exit 10
+}
 prompt_sig() { region_sig "$1" $PROMPT_RECT; }
 ink_box() { _pix inkbox "$@"; }
 

@@ -115,5 +115,3 @@ wine_wait_window() {
     wait_for 10 frame_shows_background || die "$GAME_LABEL: the window shows no frame"
 }
 
-focus_is() { grab && [[ "$(focused_cells "$FRAME")" == "$1" ]]; }
-box_is() { grab && [[ "$(box_colour "$FRAME")" == "$1" ]]; }

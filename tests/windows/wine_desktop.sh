@@ -21,7 +21,6 @@ LOCAL=$(wine_unix_of %LOCALAPPDATA%)
 FALLBACK="$LOCAL/romika/session_logs/$CSV_NAME"
 rm -rf "$LOCAL/romika"
 
-frame_sig() { region_sig "$FRAME" 0 0 "$SCREEN_W" "$SCREEN_H"; }
 file_has_rows() { [[ -f "$1" ]] && (($(csv_rows "$1") >= $2)); }
 
 # A game with one wrong press, left with Escape.
